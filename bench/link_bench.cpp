@@ -8,7 +8,10 @@
 //   same bytes with plain sends to ten sockets and to one socket; once with
 //   documents that come from no row (replies: the flush writes no position)
 //   and once with event documents, whose flush commits both positions of
-//   the event tables in KORVATEL.INI (one rewrite, with its sync to disk).
+//   the event tables in KORVATEL.INI (one rewrite, with its sync to disk);
+// - the same flush of event documents with each connection served the
+//   vehicles of its own operator: ten connections of three operators against
+//   ten connections of one operator.
 #include <benchmark/benchmark.h>
 
 #include "bench/ratio_reporter.h"
@@ -31,10 +34,14 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "central/central.h"
+#include "platform/db/db.h"
 #include "platform/ini/ini_file.h"
+#include "server/common/visibilidade_veiculos.h"
 #include "server/link/client_link.h"
 #include "server/link/framing.h"
 
@@ -155,6 +162,8 @@ std::string textoIniDeUmaCentral() {
 
 struct AmbienteEnvio {
   std::filesystem::path pasta = std::filesystem::temp_directory_path() / "kvt-link-bench";
+  std::unique_ptr<kvt::db::Connection> dbZenthora;
+  std::unique_ptr<kvt::common::VisibilidadeVeiculos> visibilidade;
   kvt::runtime::tConfiguracao cfg;
   kvt::runtime::EstadoServidor estado;
   kvt::runtime::HistoryList historico;
@@ -163,10 +172,22 @@ struct AmbienteEnvio {
   std::vector<int> clientes;
   std::string ini = (pasta / "KORVATEL.INI").string();
 
-  AmbienteEnvio() {
+  // comVeiculos: a central whose vehicles 1..n the operators' lists hold;
+  // each connection is served its own operator's vehicles.
+  explicit AmbienteEnvio(int comVeiculos = 0) {
     // No channel analysis: the limit stays put, so every flush carries the same bytes.
     cfg.Contador_Analisar_Estat = 0;
+    std::filesystem::remove_all(pasta);
     std::filesystem::create_directories(pasta);
+    if (comVeiculos > 0) {
+      const auto central = kvt::central::createCentral((pasta / "central").string());
+      dbZenthora = kvt::db::Connection::open(central.urlZenthora);
+      kvt::db::Statement(*dbZenthora, std::string("begin")).execute();
+      for (int v = 1; v <= comVeiculos; ++v)
+        kvt::db::Statement(*dbZenthora, "insert into tVeiculo (IdTerminal) values (" + std::to_string(v) + ")").execute();
+      kvt::db::Statement(*dbZenthora, std::string("commit")).execute();
+      visibilidade = std::make_unique<kvt::common::VisibilidadeVeiculos>(*dbZenthora);
+    }
     std::FILE* f = std::fopen(ini.c_str(), "wb");
     std::fputs(textoIniDeUmaCentral().c_str(), f);
     std::fclose(f);
@@ -175,14 +196,33 @@ struct AmbienteEnvio {
     op.iniPath = ini;
     op.pastaBuffer = pasta.string();
     op.post2xml = [](const std::string& corpo) { return corpo; };  // the bench queues bodies as they are
+    op.visibilidade = visibilidade.get();
     link = std::make_unique<kvt::link::LinkClientes>(cfg, estado, *logs, op);
     link->Ativa(QHostAddress::LocalHost, 0);
     for (int i = 0; i < kClientes; ++i) clientes.push_back(conectaLeitor(link->PortaEscuta()));
     while (link->NumConexoes() < kClientes) QCoreApplication::processEvents();
   }
+  // Gives each connection, in the order they came, an operator: user u sees
+  // the vehicles veiculos(u).
+  template <typename F>
+  void atribuiOperadores(const std::vector<int>& usuarioDe, F veiculos) {
+    for (int u : std::set<int>(usuarioDe.begin(), usuarioDe.end()))
+      for (int v : veiculos(u))
+        kvt::db::Statement(*dbZenthora, "insert into tUsuarioVeiculo (idUsuario, IdTerminal) values (" +
+                                            std::to_string(u) + ", " + std::to_string(v) + ")")
+            .execute();
+    for (std::size_t i = 0; i < clientes.size(); ++i) {
+      sockaddr_in a{};
+      socklen_t n = sizeof a;
+      ::getsockname(clientes[i], reinterpret_cast<sockaddr*>(&a), &n);
+      link->RegistraLogin("127.0.0.1", ntohs(a.sin_port), usuarioDe[i], "op" + std::to_string(usuarioDe[i]));
+    }
+  }
   ~AmbienteEnvio() {
     for (int fd : clientes) ::close(fd);
     link.reset();
+    visibilidade.reset();
+    dbZenthora.reset();
     std::filesystem::remove_all(pasta);
   }
 };
@@ -205,9 +245,8 @@ std::size_t drena(int fd) {
 // One flush of what is queued, timed until every client read all of it: the
 // clients read meanwhile; a client the kernel could not take all at once gets
 // its next attempt as soon as the others have read.
-void esvaziaParaTodos(AmbienteEnvio& amb, std::size_t tamanho, std::size_t& esperas) {
+void esvaziaParaTodos(AmbienteEnvio& amb, std::vector<std::size_t> faltam, std::size_t& esperas) {
   auto r = amb.link->Esvazia_Buffer_Envio();
-  std::vector<std::size_t> faltam(kClientes, tamanho);
   bool restam = true;
   while (restam || amb.link->EnvioEmAndamento()) {
     restam = false;
@@ -221,6 +260,10 @@ void esvaziaParaTodos(AmbienteEnvio& amb, std::size_t tamanho, std::size_t& espe
     }
   }
   if (r == kvt::link::ResultadoEnvio::Falhou || amb.estado.TotalEvtEnviados == 0) std::abort();
+}
+
+void esvaziaParaTodos(AmbienteEnvio& amb, std::size_t tamanho, std::size_t& esperas) {
+  esvaziaParaTodos(amb, std::vector<std::size_t>(kClientes, tamanho), esperas);
 }
 
 void BM_EsvaziaBufferDezClientes(benchmark::State& state) {
@@ -275,6 +318,48 @@ void BM_EsvaziaBufferDezClientesComLinhas(benchmark::State& state) {
   state.counters["esperas"] = static_cast<double>(esperas) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_EsvaziaBufferDezClientesComLinhas)->Unit(benchmark::kMicrosecond);
+
+// Event documents of 300 vehicles, each connection served its operator's
+// vehicles. range(0): 1 = one operator who sees them all; 3 = three operators
+// who each see them all (the cost of the filter alone); 30 = three operators
+// with a third of the vehicles each (the filter and the copies of what each
+// may receive, against sending less).
+void BM_EsvaziaBufferVisibilidade(benchmark::State& state) {
+  using kvt::link::DestinoDocumento;
+  using kvt::link::OrigemDocumento;
+  constexpr int kVeiculos = 300;
+  const int modo = static_cast<int>(state.range(0));
+  AmbienteEnvio amb(kVeiculos);
+  std::vector<int> usuarioDe;
+  for (int i = 0; i < kClientes; ++i) usuarioDe.push_back(modo == 1 ? 1 : 1 + i % 3);
+  amb.atribuiOperadores(usuarioDe, [&](int u) {
+    std::vector<int> v;
+    for (int t = 1; t <= kVeiculos; ++t)
+      if (modo != 30 || t % 3 == u - 1) v.push_back(t);
+    return v;
+  });
+  const auto corpos = corposDeUmEnvio();
+  std::size_t bytes = 0, esperas = 0;
+  std::int32_t linha = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<std::size_t> faltam(kClientes, 0);
+    for (std::size_t i = 0; i < corpos.size(); ++i) {
+      const int terminal = 1 + static_cast<int>(i) % kVeiculos;
+      amb.link->Enfileira_Post_Envio(corpos[i], OrigemDocumento::Evento(++linha), DestinoDocumento::Veiculo(terminal));
+      const std::size_t n = kvt::link::EnvelopaTeleEvento(corpos[i]).size();
+      for (int c = 0; c < kClientes; ++c)
+        if (modo != 30 || terminal % 3 == usuarioDe[static_cast<std::size_t>(c)] - 1) faltam[static_cast<std::size_t>(c)] += n;
+    }
+    amb.estado.UltimoNumSeqProcessado = linha;
+    state.ResumeTiming();
+    esvaziaParaTodos(amb, faltam, esperas);
+    for (std::size_t f : faltam) bytes += f;
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+  state.counters["esperas"] = static_cast<double>(esperas) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_EsvaziaBufferVisibilidade)->Arg(1)->Arg(3)->Arg(30)->Unit(benchmark::kMicrosecond);
 
 // One log entry of a flush ("Enviando", written once per client and attempt),
 // against one write of the same bytes to a file kept open.
@@ -398,6 +483,10 @@ int main(int argc, char** argv) {
                 "flush against the same bytes through one socket");
   imprimeRazoes(coletor, "BM_EsvaziaBufferDezClientesComLinhas", "BM_BaseEnvioDiretoDezSockets",
                 "flush that commits both positions against plain sends to ten sockets");
+  imprimeRazoes(coletor, "BM_EsvaziaBufferVisibilidade/3", "BM_EsvaziaBufferVisibilidade/1",
+                "ten connections of three operators who see every vehicle against ten of one operator");
+  imprimeRazoes(coletor, "BM_EsvaziaBufferVisibilidade/30", "BM_EsvaziaBufferVisibilidade/1",
+                "ten connections of three operators with a third of the vehicles each against ten of one operator");
   imprimeRazoes(coletor, "BM_GravaPosicoesNoIni", "BM_BaseReescritaDoArquivo",
                 "both positions written to KORVATEL.INI against rewriting its bytes whole");
   imprimeRazoes(coletor, "BM_EntradaDeLog", "BM_BaseEscritaDaEntrada",

@@ -16,8 +16,8 @@ class CanalEventosDoLink : public events::CanalEventos {
   CanalEventosDoLink(link::LinkClientes& link, link::FilaComandos& fila) : link_(link), fila_(fila) {}
 
   bool HaConexaoAberta() const override { return link_.NumConexoes() > 0; }
-  void Enfileira_Post_Envio(const std::string& post, events::LinhaEvento linha) override {
-    link_.Enfileira_Post_Envio(post, origem(linha));
+  void Enfileira_Post_Envio(const std::string& post, events::LinhaEvento linha, std::int32_t terminal) override {
+    link_.Enfileira_Post_Envio(post, origem(linha), link::DestinoDocumento::Veiculo(terminal));
   }
   void LinhaConcluida(events::LinhaEvento linha) override { link_.MarcaLinhaConcluida(origem(linha)); }
   void LinhasRenumeradas(bool controle) override {

@@ -93,6 +93,7 @@ bool TFPrincipal::FormCreate() {
   estado_ = {};
   estado_.IdUsuarioLogado = -1;
   listaVeiculo_ = std::make_unique<common::tListaVeiculo>(*bancos_.dbZenthora);
+  visibilidade_ = std::make_unique<common::VisibilidadeVeiculos>(*bancos_.dbZenthora);
   status_.caption = "Interface de Acesso à Central Talvero - Versão"_cp + " " + kVersao;
   bool ok = false;
   guard([&] {
@@ -235,6 +236,7 @@ void TFPrincipal::criaLink() {
     fila_->InsereComandoBanco(documento, ip, porta);
   };
   opcoes.post2xml = [this](const std::string& post) { return renderizador_->Post2XML(post); };
+  opcoes.visibilidade = visibilidade_.get();
   link_ = std::make_unique<link::LinkClientes>(cfg_, estado_, logs_, std::move(opcoes));
   link_->Estatistica().Inicializa();
   connect(link_.get(), &link::LinkClientes::envioTerminado, this, [this](bool entregue) {
@@ -259,7 +261,7 @@ void TFPrincipal::criaProcessadores() {
   respostas_ = std::make_unique<telecmd::RespostaStatusErro>(*link_, logs_);
   permissao_ = std::make_unique<telecmd::tPermissaoCentral>(*bancos_.dbZenthora, *respostas_);
   teleCmd_ = std::make_unique<telecmd::tTeleCmd>(telecmd::tTeleCmd::Dependencias{
-      *link_, cfg_, estado_, status_, logs_, *bancos_.dbZenthora, *respostas_, *permissao_});
+      *link_, cfg_, estado_, status_, logs_, *bancos_.dbZenthora, *respostas_, *permissao_, visibilidade_.get()});
   if (bancos_.dbSSE) {
     dmSegEletronica_ = std::make_unique<security::TdmSegEletronica>(security::TdmSegEletronica::Dependencias{
         *link_, *respostas_, logs_, *bancos_.dbZenthora, *bancos_.dbSSE});
@@ -277,7 +279,7 @@ void TFPrincipal::criaProcessadores() {
   canalEventos_ = std::make_unique<CanalEventosDoLink>(*link_, *fila_);
   leitura_ = std::make_unique<events::tLeituraEventos>(events::DependenciasLeitura{
       cfg_, estado_, logs_, sinal_, iniPath_, *bancos_.dbBase, *bancos_.dbZenthora, *listaVeiculo_, *canalEventos_,
-      opcoes_.termina, &status_});
+      opcoes_.termina, &status_, visibilidade_.get()});
 }
 
 void TFPrincipal::criaOperacao() {

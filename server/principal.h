@@ -31,6 +31,7 @@ class tConsultas;
 }  // namespace kvt::telecmd
 namespace kvt::common {
 class tListaVeiculo;
+class VisibilidadeVeiculos;
 }
 namespace kvt::security {
 class TdmSegEletronica;
@@ -154,6 +155,7 @@ class TFPrincipal : public QObject {
   bool baseAmarela_ = false;
 
   std::unique_ptr<common::tListaVeiculo> listaVeiculo_;
+  std::unique_ptr<common::VisibilidadeVeiculos> visibilidade_;
   std::unique_ptr<events::tEvtPersonalizado> personalizados_;
   std::unique_ptr<events::tComplementoEvento> complementos_;
   std::unique_ptr<events::tLocalizacao> localizacao_;

@@ -32,8 +32,10 @@ bool tListaVeiculo::VeiculoVisivel(std::int32_t terminal, std::int32_t usuario) 
   // A change from one user to another is picked up at the next counter change.
   if (ListaDesatualizada() || (usuario_ == kTodos && usuario != kTodos)) CarregaLista(usuario);
   usuario_ = usuario;
-  return std::binary_search(ids_.begin(), ids_.end(), terminal);
+  return Contem(terminal);
 }
+
+bool tListaVeiculo::Contem(std::int32_t terminal) const { return std::binary_search(ids_.begin(), ids_.end(), terminal); }
 
 void tListaVeiculo::CarregaLista(std::int32_t usuario) {
   if (!dbZenthora_.isOpen()) return;

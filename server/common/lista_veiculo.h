@@ -30,6 +30,10 @@ class tListaVeiculo {
   // per minute; a closed connection answers false).
   bool ListaDesatualizada();
 
+  // Whether the terminal is in the list as it is, without looking at the
+  // counters or the user.
+  bool Contem(std::int32_t terminal) const;
+
   const std::vector<std::int32_t>& ids() const { return ids_; }
   std::int32_t usuario() const { return usuario_; }
 

@@ -1,5 +1,7 @@
 #include "server/common/qr_veiculo.h"
 
+#include "server/common/veiculos_do_pedido.h"
+
 namespace kvt::common {
 
 KVT_SQL(sqlQrVeiculo,
@@ -15,6 +17,8 @@ KVT_SQL(sqlQrVeiculo,
 tQrVeiculo::tQrVeiculo(db::Connection& dbZenthora) : qr_(dbZenthora, sqlQrVeiculo()) {}
 
 std::optional<std::int32_t> tQrVeiculo::Rastreador(std::int32_t idTerminal) {
+  // a vehicle the request may not name is one the central does not hold
+  if (!VeiculosDoPedido::Permitido(idTerminal)) return std::nullopt;
   qr_.bindInt("IdTerminal", idTerminal);
   qr_.open();
   std::optional<std::int32_t> rastreador;

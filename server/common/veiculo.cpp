@@ -1,6 +1,7 @@
 #include "server/common/veiculo.h"
 
 #include "server/common/elemento.h"
+#include "server/common/veiculos_do_pedido.h"
 
 namespace kvt::common {
 
@@ -62,6 +63,8 @@ bool tStatusAssociacaoVeiculo::Igual(const tValorNo& outro) const {
 tCadastroVeiculos::tCadastroVeiculos(db::Connection& conexao) : qr_(conexao, sqlVeiculoCadastrado()) {}
 
 bool tCadastroVeiculos::VeiculoCadastrado(std::int32_t idTerminal) {
+  // a vehicle the request may not name is one the central does not hold
+  if (!VeiculosDoPedido::Permitido(idTerminal)) return false;
   qr_.bindInt("idTerminal", idTerminal);
   qr_.open();
   const bool cadastrado = !qr_.eof();

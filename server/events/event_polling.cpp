@@ -63,7 +63,12 @@ KVT_SQL(sqlGeraAlertaGenerico, "exec spGeraAlertaGenerico :IdTerminal, :FusoHora
 tLeituraEventos::tLeituraEventos(DependenciasLeitura d)
     : d_(std::move(d)),
       retorno_(d_.dbZenthora, d_.logs,
-               [this](const std::string& post) { d_.canal.Enfileira_Post_Envio(post, linhaEmCurso_); }),
+               [this](const std::string& post) {
+                 // the status documents name the vehicle of their telecommand
+                 std::int32_t terminal = 0;
+                 if (const ValorCampo campo = ObtemCampoPost(post, "21")) terminal = HexParaInt(campo.valor).value_or(0);
+                 d_.canal.Enfileira_Post_Envio(post, linhaEmCurso_, terminal);
+               }),
       tabela_(runtime::TabelaEventos(d_.cfg.NOME_MR)),
       tabelaCtrl_(runtime::TabelaEventosCtrl(d_.cfg.NOME_MR)) {}
 
@@ -111,6 +116,9 @@ void tLeituraEventos::processEvt() { lePassagem(false); }
 void tLeituraEventos::lePassagem(bool controle) {
   const auto podeLer = [this] { return !d_.estado.EnviandoBuffer && d_.canal.HaConexaoAberta(); };
   if (!podeLer()) return;  // events wait in the tables
+  // The operators' lists follow the refresh counters; a database error
+  // surfaces here, before anything of the pass is read.
+  if (visibilidadePorConexao()) d_.visibilidade->Atualiza();
   std::int32_t& posicao = controle ? d_.estado.UltimoNumSeqProcessadoCtrl : d_.estado.UltimoNumSeqProcessado;
 
   std::vector<std::pair<std::int32_t, std::string>> linhas;
@@ -160,9 +168,13 @@ void tLeituraEventos::lePassagem(bool controle) {
   }
 }
 
+bool tLeituraEventos::visibilidadePorConexao() const {
+  return d_.visibilidade != nullptr && d_.cfg.Visibilidade_Global != 1;
+}
+
 bool tLeituraEventos::encaminhavel(std::int32_t codigo, std::int32_t terminal, const std::string& post) {
-  return !d_.estado.Integracao && EventoPermitido(codigo, post) &&
-         d_.listaVeiculo.VeiculoVisivel(terminal, d_.estado.IdUsuarioLogado);
+  if (d_.estado.Integracao || !EventoPermitido(codigo, post)) return false;
+  return visibilidadePorConexao() || d_.listaVeiculo.VeiculoVisivel(terminal, d_.estado.IdUsuarioLogado);
 }
 
 // The tests after each hand-on stop the pass when the position went back
@@ -179,7 +191,7 @@ bool tLeituraEventos::passagemControle(std::int32_t numSeq, std::int32_t codigo,
   if (encaminhavel(codigo, terminal, post)) {
     log(kRotinaTimer, "Recebido TeleEvento [0x" + textoCodigo + "] para IdTerminal [" + std::to_string(terminal) +
                           "] NumSeqCtrl[" + std::to_string(posicao) + "] na tEvtPostCtrlxx");
-    d_.canal.Enfileira_Post_Envio(post, {true, numSeq});
+    d_.canal.Enfileira_Post_Envio(post, {true, numSeq}, terminal);
     if (posicao < numSeq) return false;
   }
   return true;
@@ -188,7 +200,7 @@ bool tLeituraEventos::passagemControle(std::int32_t numSeq, std::int32_t codigo,
 bool tLeituraEventos::passagemEventos(std::int32_t numSeq, std::int32_t codigo, std::int32_t terminal,
                                       const std::string& post) {
   if (encaminhavel(codigo, terminal, post)) {
-    d_.canal.Enfileira_Post_Envio(post, {false, numSeq});
+    d_.canal.Enfileira_Post_Envio(post, {false, numSeq}, terminal);
     if (u32(numSeq) > u32(d_.estado.UltimoNumSeqProcessado)) return false;
   }
   if (codigo == kEventoParado) trataParada(numSeq);

@@ -5,8 +5,10 @@
 // turns: the control event table, the event table, one queued telecommand.
 // Each pass takes the Posts past the position reached, lets the status events
 // update the telecommand table, filters the rest (event codes, logistic
-// events, the vehicles the logged-in user may see) and hands each event that
-// passes to the outbound buffer. The positions move as the passes go; the
+// events) and hands each event that passes to the outbound buffer with its
+// vehicle, which the flush gives only to the connections whose operator may
+// see it (with Visibilidade_Global=1 the passes instead keep only the
+// vehicles of the one logged-in user). The positions move as the passes go; the
 // buffer's flush commits them to KORVATEL.INI after a complete delivery and
 // rewinds them after a failed one, so events reach the clients at least once.
 //
@@ -31,6 +33,7 @@
 
 #include "platform/db/db.h"
 #include "server/common/lista_veiculo.h"
+#include "server/common/visibilidade_veiculos.h"
 #include "server/events/status_feedback.h"
 #include "server/runtime/configuracao.h"
 #include "server/runtime/estado_servidor.h"
@@ -54,8 +57,9 @@ class CanalEventos {
   virtual bool HaConexaoAberta() const = 0;
   // Renders the Post of this row, wraps it and appends it to the outbound
   // buffer (a flush may start, and may even end, inside the call). The row is
-  // committed once a flush delivered the document.
-  virtual void Enfileira_Post_Envio(const std::string& post, LinhaEvento linha) = 0;
+  // committed once a flush delivered the document to every authorised
+  // connection that may see its vehicle (terminal).
+  virtual void Enfileira_Post_Envio(const std::string& post, LinhaEvento linha, std::int32_t terminal) = 0;
   // A pass finished this row, and every document it gave is queued: the row
   // is committed with the documents queued before it (at once when none wait).
   virtual void LinhaConcluida(LinhaEvento linha) = 0;
@@ -74,10 +78,14 @@ struct DependenciasLeitura {
   std::string iniPath;          // KORVATEL.INI
   db::Connection& dbBase;       // the event tables
   db::Connection& dbZenthora;   // telecommands, command Posts, alerts
-  common::tListaVeiculo& listaVeiculo;
+  common::tListaVeiculo& listaVeiculo;  // the one logged-in user's vehicles (Visibilidade_Global=1)
   CanalEventos& canal;
   std::function<void(int codigo)> termina;  // ends the process (std::_Exit in production)
   runtime::StatusModel* status = nullptr;   // lbNumEvtAguardando, when a status model is kept
+  // Each connection's vehicles: the passes hand on every vehicle and the flush
+  // filters per connection (unless Visibilidade_Global=1). Without it the
+  // passes filter by listaVeiculo.
+  common::VisibilidadeVeiculos* visibilidade = nullptr;
 };
 
 // The statements of one module's tables, in the connection's dialect.
@@ -125,6 +133,7 @@ class tLeituraEventos {
                         std::int32_t terminal, const std::string& post);
   bool passagemEventos(std::int32_t numSeq, std::int32_t codigo, std::int32_t terminal, const std::string& post);
   bool encaminhavel(std::int32_t codigo, std::int32_t terminal, const std::string& post);
+  bool visibilidadePorConexao() const;
   void trataParada(std::int32_t numSeq);
   void resolveTruncamentoPendente();
   void trunca();

@@ -65,6 +65,9 @@ std::uint32_t decorrido(std::uint32_t desde) { return clk::ticksBetween(desde, c
 
 struct LinkClientes::Conexao {
   QTcpSocket* socket = nullptr;
+  std::uint64_t numero = 0;  // unique for the life of the server
+  // The vehicles its operator may see (the all-vehicles list until a log-in).
+  common::VisibilidadeVeiculos::Lista lista;
   // Held until the disconnect: the flush sends through it, and it tells a
   // reset from an orderly close after the socket layer closed its own.
   net::HeldConnection propria;
@@ -155,6 +158,7 @@ void LinkClientes::SSocketClientConnect(QTcpSocket* socket) {
 
   auto c = std::make_shared<Conexao>();
   c->socket = socket;
+  c->numero = ++ultimaConexao_;
   c->propria = net::HeldConnection(static_cast<int>(socket->socketDescriptor()));
   c->ip = ip;
   c->porta = porta;
@@ -329,6 +333,13 @@ telecmd::CanalClientes::Cliente LinkClientes::LocalizaCliente(const std::string&
 void LinkClientes::RegistraLogin(const std::string& ip, int porta, std::int32_t idUsuario, const std::string& operador) {
   const int pos = clientes_.LocalizaCliente(ip, porta);
   if (pos < 0) return;
+  // The operator's list is loaded now (a database error refuses the log-in
+  // before anything of it changed) and shared with his other connections.
+  if (opcoes_.visibilidade) {
+    auto lista = opcoes_.visibilidade->CarregaUsuario(idUsuario);
+    for (const auto& c : conexoes_)
+      if (c->ip == ip && c->porta == porta) c->lista = std::move(lista);
+  }
   clientes_[pos].Comunica = "Sim";
   clientes_[pos].IdUsuario = idUsuario;
   clientes_[pos].Operador = operador;
@@ -349,7 +360,7 @@ void LinkClientes::escreveDireto(const ConexaoPtr& c, const std::string& bytes) 
 void LinkClientes::EscreveEmTodasConexoes(const std::string& documento) {
   const auto conexoes = conexoes_;
   for (const auto& c : conexoes) {
-    if (envio_.ativo && envio_.atual == c && envio_.enviado > 0 && envio_.enviado < envio_.tamanho)
+    if (envio_.ativo && envio_.atual == c && envio_.enviado > 0 && envio_.enviado < dadosDoAtual().size())
       c->retida += documento;  // never inside a document of the flush
     else
       escreveDireto(c, documento);
@@ -395,9 +406,20 @@ void LinkClientes::armaTmrBuffer() {
 
 void LinkClientes::Enfileira_XML_Envio(const std::string& corpo) { enfileira(EnvelopaTeleEvento(corpo), {}); }
 
-void LinkClientes::Enfileira_Post_Envio(const std::string& post, OrigemDocumento origem) {
+void LinkClientes::Enfileira_XML_Conexao(const std::string& corpo, const std::string& ip, int porta) {
+  for (const auto& c : conexoes_)
+    if (c->ip == ip && c->porta == porta)
+      return enfileira(EnvelopaTeleEvento(corpo), {}, DestinoDocumento::Conexao(c->numero));
+  // Its connection is gone: nobody else may read it.
+}
+
+void LinkClientes::Enfileira_Post_Envio(const std::string& post, OrigemDocumento origem, DestinoDocumento destino) {
   if (!opcoes_.post2xml) throw std::logic_error("Enfileira_Post_Envio: no event renderer");
-  enfileira(EnvelopaTeleEvento(opcoes_.post2xml(post)), origem);
+  enfileira(EnvelopaTeleEvento(opcoes_.post2xml(post)), origem, destino);
+}
+
+bool LinkClientes::VisibilidadePorConexao() const {
+  return opcoes_.visibilidade != nullptr && cfg_.Visibilidade_Global != 1;
 }
 
 void LinkClientes::MarcaLinhaConcluida(OrigemDocumento linha) {
@@ -407,7 +429,7 @@ void LinkClientes::MarcaLinhaConcluida(OrigemDocumento linha) {
 
 void LinkClientes::EsqueceLinhas(OrigemDocumento::Tabela tabela) { buffer_.EsqueceLinhas(tabela); }
 
-void LinkClientes::enfileira(const std::string& documento, OrigemDocumento origem) {
+void LinkClientes::enfileira(const std::string& documento, OrigemDocumento origem, DestinoDocumento destino) {
   if (conexoes_.empty()) return;
   mostraTamBuf();
   const std::size_t limiteCalculado =
@@ -423,7 +445,7 @@ void LinkClientes::enfileira(const std::string& documento, OrigemDocumento orige
         (origem.tabela != OrigemDocumento::Tabela::Nenhuma || !ultimaFalhaDeCliente_ || conexoes_.empty()))
       return;
   }
-  buffer_.Incrementa_Buffer_Char_Envio(documento, origem);
+  buffer_.Incrementa_Buffer_Char_Envio(documento, origem, destino);
   estado_.EvtNoBuffer = buffer_.Documentos();
   mostraTamBuf();
   armaTmrBuffer();
@@ -467,6 +489,9 @@ ResultadoEnvio LinkClientes::Esvazia_Buffer_Envio() {
   envio_.tamanho = buffer_.Conteudo().size();
   envio_.documentos = buffer_.DocumentosAte(envio_.tamanho);
   envio_.posicoes = conexoes_.size();
+  buffer_.ParaCadaDocumentoAte(envio_.tamanho, [this](std::string_view, const DestinoDocumento& d) {
+    if (d.tipo == DestinoDocumento::Tipo::Conexao) envio_.temDestinoConexao = true;
+  });
   mostraTamBuf();
   logs_.log(kRotinaEsvazia,
             "KVT inicia envio de XML para Clientes conectados [" + std::to_string(conexoes_.size()) + "]");
@@ -479,6 +504,61 @@ void LinkClientes::tmrTentativaEnvioTimer() {
   prossegue();
 }
 
+bool LinkClientes::recebe(const Conexao& c, const DestinoDocumento& destino) const {
+  switch (destino.tipo) {
+    case DestinoDocumento::Tipo::Todos:
+      return true;
+    case DestinoDocumento::Tipo::Conexao:
+      return destino.conexao == c.numero;
+    case DestinoDocumento::Tipo::Veiculo:
+      break;
+  }
+  // With one visibility for the whole server the passes filtered already.
+  return !VisibilidadePorConexao() || (c.lista && c.lista->Contem(destino.terminal));
+}
+
+void LinkClientes::preparaDadosDoAtual() {
+  Envio& e = envio_;
+  e.visao.reset();
+  const bool porConexao = VisibilidadePorConexao();
+  if (!porConexao && !e.temDestinoConexao) return;
+  Conexao& c = *e.atual;
+  // Until its operator logs in, a connection sees what the all-vehicles list gives.
+  if (porConexao && !c.lista) c.lista = opcoes_.visibilidade->DoUsuario(common::tListaVeiculo::kTodos);
+  // Connections of the same operator receive the same bytes, unless a
+  // document for one connection alone is among them.
+  const void* chave = c.lista.get();
+  if (!e.temDestinoConexao) {
+    for (const auto& [lista, visao] : e.visoes)
+      if (lista == chave) {
+        e.visao = visao;
+        return;
+      }
+  }
+  bool tudo = true;
+  std::size_t tamanho = 0;
+  buffer_.ParaCadaDocumentoAte(e.tamanho, [&](std::string_view documento, const DestinoDocumento& d) {
+    if (recebe(c, d))
+      tamanho += documento.size();
+    else
+      tudo = false;
+  });
+  if (!tudo) {
+    auto visao = std::make_shared<std::string>();
+    visao->reserve(tamanho);
+    buffer_.ParaCadaDocumentoAte(e.tamanho, [&](std::string_view documento, const DestinoDocumento& d) {
+      if (recebe(c, d)) visao->append(documento);
+    });
+    e.visao = std::move(visao);
+  }
+  if (!e.temDestinoConexao) e.visoes.emplace_back(chave, e.visao);
+}
+
+std::string_view LinkClientes::dadosDoAtual() const {
+  if (envio_.visao) return *envio_.visao;
+  return std::string_view(buffer_.Conteudo()).substr(0, envio_.tamanho);
+}
+
 long LinkClientes::enviaResto(const ConexaoPtr& c) {
   // Bytes written directly to this client go out first, whole.
   if (c->socket->bytesToWrite() > 0) {
@@ -486,8 +566,8 @@ long LinkClientes::enviaResto(const ConexaoPtr& c) {
     confereAbortada(c);
     if (c->encerrada || c->socket->bytesToWrite() > 0) return -1;
   }
-  const net::SendResult r =
-      c->propria.send(buffer_.Conteudo().data() + envio_.enviado, envio_.tamanho - envio_.enviado);
+  const std::string_view dados = dadosDoAtual();
+  const net::SendResult r = c->propria.send(dados.data() + envio_.enviado, dados.size() - envio_.enviado);
   switch (r.failure) {
     case net::SendFailure::None:
       return r.taken;
@@ -521,11 +601,13 @@ ResultadoEnvio LinkClientes::prossegue() {
         e.tentativa = 1;
         e.enviado = 0;
         e.inicio = clk::tickCount();
+        preparaDadosDoAtual();
       }
 
       const ConexaoPtr c = e.atual;
+      const std::size_t total = dadosDoAtual().size();
       while (decorrido(e.inicio) < static_cast<std::uint32_t>(std::max(0, cfg_.TIMEOUT)) && !conexoes_.empty() &&
-             e.enviado != e.tamanho && !c->encerrada) {
+             e.enviado != total && !c->encerrada) {
         logs_.log(kRotinaEsvazia, "Enviando");
         long aceitos = -1;
         try {
@@ -549,18 +631,18 @@ ResultadoEnvio LinkClientes::prossegue() {
         }
       }
 
-      if (e.enviado != e.tamanho && decorrido(e.inicio) >= static_cast<std::uint32_t>(std::max(0, cfg_.TIMEOUT))) {
+      if (e.enviado != total && decorrido(e.inicio) >= static_cast<std::uint32_t>(std::max(0, cfg_.TIMEOUT))) {
         logs_.log(kRotinaEsvazia,
                   "Timeout (" + std::to_string(cfg_.TIMEOUT / 1000) + " seg) para envio de buffer. Cliente IP " +
                       c->ip + " Porta " + std::to_string(c->porta) + ". Cliente desconectado pelo KVT",
                   true, true);
         fechaConexao(c);
-        logs_.log(kRotinaEsvazia, "Buffer: " + buffer_.Conteudo().substr(0, e.tamanho), true, false);
+        logs_.log(kRotinaEsvazia, "Buffer: " + std::string(dadosDoAtual()), true, false);
       }
-      if (e.enviado != e.tamanho) {
+      if (e.enviado != total) {
         e.falhou = true;
       } else {
-        bytesEnviados_ += static_cast<std::int64_t>(e.tamanho);
+        bytesEnviados_ += static_cast<std::int64_t>(total);
         modelo_.lbBytes_Enviados = std::to_string(bytesEnviados_);
         if (!conexoes_.empty()) {
           const int pos = clientes_.LocalizaCliente(c->ip, c->porta);
@@ -573,6 +655,7 @@ ResultadoEnvio LinkClientes::prossegue() {
         escreveDireto(c, retida);
       }
       e.atual.reset();
+      e.visao.reset();
       ++e.posicao;
     }
   } catch (...) {

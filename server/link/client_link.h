@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "server/common/visibilidade_veiculos.h"
 #include "server/link/channel_statistics.h"
 #include "server/link/client_table.h"
 #include "server/link/framing.h"
@@ -69,6 +70,10 @@ struct OpcoesLink {
   Guarda guarda;                  // runs every timer and socket slot
   InsereComando insereComando;    // each complete document, with its connection's address and port
   RenderizaPost post2xml;         // renders an event record for Enfileira_Post_Envio
+  // The vehicles each connection's operator may see. Without it (or with
+  // Visibilidade_Global=1) every authorised connection receives every
+  // document, and the event passes filter by the one logged-in user.
+  common::VisibilidadeVeiculos* visibilidade = nullptr;
 };
 
 class LinkClientes : public QObject, public telecmd::CanalClientes {
@@ -107,9 +112,14 @@ class LinkClientes : public QObject, public telecmd::CanalClientes {
 
   // Queue a reply body / an event record for every authorised client.
   void Enfileira_XML_Envio(const std::string& corpo) override;
+  // A reply body for the one connection at ip:porta (its log-in reply).
+  void Enfileira_XML_Conexao(const std::string& corpo, const std::string& ip, int porta) override;
   // origem: the event-table row of the record, so that a flush commits
-  // exactly the rows whose documents it delivered.
-  void Enfileira_Post_Envio(const std::string& post, OrigemDocumento origem = {});
+  // exactly the rows whose documents it delivered; destino: who may receive
+  // it (the connections that may see its vehicle).
+  void Enfileira_Post_Envio(const std::string& post, OrigemDocumento origem = {}, DestinoDocumento destino = {});
+  // Each connection receives only the vehicles its operator may see.
+  bool VisibilidadePorConexao() const;
   // An event pass finished a row; its documents (if any) are queued.
   void MarcaLinhaConcluida(OrigemDocumento linha);
   // A table was truncated or renumbered: forget what the buffer knew of its rows.
@@ -156,7 +166,12 @@ class LinkClientes : public QObject, public telecmd::CanalClientes {
   void confereAbortada(const ConexaoPtr& c);
   void escreveDireto(const ConexaoPtr& c, const std::string& bytes);
 
-  void enfileira(const std::string& documento, OrigemDocumento origem);
+  void enfileira(const std::string& documento, OrigemDocumento origem, DestinoDocumento destino = {});
+  // The bytes of the running flush for the connection being served: the
+  // buffer's first bytes, or the documents among them it may receive.
+  void preparaDadosDoAtual();
+  std::string_view dadosDoAtual() const;
+  bool recebe(const Conexao& c, const DestinoDocumento& destino) const;
   void armaTmrBuffer();
   void comprometeLinhasSemDocumento();
   void gravaPosicoes(const PosicoesEntregues& p);
@@ -182,6 +197,7 @@ class LinkClientes : public QObject, public telecmd::CanalClientes {
   QTimer tmrEsperaXML_;
 
   std::vector<ConexaoPtr> conexoes_;  // open connections, in the order they came
+  std::uint64_t ultimaConexao_ = 0;   // the number given to the latest connection
   TabelaClientes clientes_;
   ModeloLink modelo_;
   BufferEnvio buffer_;
@@ -198,6 +214,11 @@ class LinkClientes : public QObject, public telecmd::CanalClientes {
     std::size_t posicoes = 0;   // connections open when it began
     std::size_t posicao = 0;    // the one being served or next
     ConexaoPtr atual;           // being served
+    // What the one being served receives (null: the buffer's first `tamanho`
+    // bytes), and the same for each list already served in this flush.
+    std::shared_ptr<const std::string> visao;
+    std::vector<std::pair<const void*, std::shared_ptr<const std::string>>> visoes;
+    bool temDestinoConexao = false;  // a document for one connection only is among those bytes
     std::int32_t tentativa = 0;
     std::size_t enviado = 0;
     std::uint32_t inicio = 0;

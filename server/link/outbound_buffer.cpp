@@ -6,6 +6,8 @@
 #include <stdexcept>
 
 #include "platform/clock/clock.h"
+#include "platform/text/hex_text.h"
+#include "platform/text/trim.h"
 
 namespace kvt::link {
 
@@ -17,15 +19,39 @@ std::string EnvelopaTeleEvento(std::string_view corpo) {
   return documento;
 }
 
+DestinoDocumento DestinoRestaurado(std::string_view documento) {
+  // Element names as the server writes them; a document that is not a
+  // TeleEvento at all (a cut-short tail) reads as an event without a vehicle.
+  const auto valor = [documento](std::string_view elemento) -> std::optional<std::string_view> {
+    const std::string abre = "<" + std::string(elemento) + ">";
+    const std::size_t p = documento.find(abre);
+    if (p == std::string_view::npos) return std::nullopt;
+    const std::size_t inicio = p + abre.size();
+    const std::size_t fim = documento.find('<', inicio);
+    if (fim == std::string_view::npos) return std::nullopt;
+    return text::trimView(documento.substr(inicio, fim - inicio));
+  };
+  const auto codigo = valor("CodMsg");
+  if (codigo == std::optional<std::string_view>("-58")) return DestinoDocumento::Conexao(0);
+  // Replies carry negative codes and go to every connection; an event names
+  // its vehicle in hexadecimal, as the passes render it.
+  if (codigo && !codigo->empty() && codigo->front() == '-') return {};
+  // A vehicle that cannot be read is nobody's (terminal 0, as the passes
+  // read a Post without one).
+  const auto terminal = valor("IdTerminal");
+  return DestinoDocumento::Veiculo(terminal ? text::HexParaInt(*terminal).value_or(0) : 0);
+}
+
 BufferEnvio::BufferEnvio(std::string pasta, runtime::LogFiles& logs)
     : pasta_(std::move(pasta)), caminho_((std::filesystem::path(pasta_) / kArquivo).string()), logs_(logs) {
   dados_.reserve(kCapacidade);
 }
 
-void BufferEnvio::Incrementa_Buffer_Char_Envio(std::string_view documento, OrigemDocumento origem) {
+void BufferEnvio::Incrementa_Buffer_Char_Envio(std::string_view documento, OrigemDocumento origem,
+                                               DestinoDocumento destino) {
   logs_.log("TFPrincipal.Incrementa_Buffer_Char_Envio", "inicio");
   dados_.append(documento);
-  marcas_.push_back({dados_.size(), origem, true, clk::tickCount()});
+  marcas_.push_back({dados_.size(), origem, true, clk::tickCount(), destino});
   ++documentos_;
   GravaBufferEnvio(documento);
 }
@@ -40,7 +66,7 @@ void BufferEnvio::MarcaLinhaConcluida(OrigemDocumento linha) {
       return;
     }
   }
-  marcas_.push_back({dados_.size(), linha, false, clk::tickCount()});
+  marcas_.push_back({dados_.size(), linha, false, clk::tickCount(), {}});
 }
 
 void BufferEnvio::EsqueceLinhas(OrigemDocumento::Tabela tabela) {
@@ -122,15 +148,16 @@ void BufferEnvio::LeBufferEnvio() {
   documentos_ = 0;
   static constexpr std::string_view kFim = "</TeleEvento>";
   std::size_t fim = 0;
+  const auto restaura = [this](std::size_t inicio, std::size_t ate) {
+    marcas_.push_back({ate, {}, true, clk::tickCount(), DestinoRestaurado(std::string_view(dados_).substr(inicio, ate - inicio))});
+    ++documentos_;
+  };
   for (std::size_t p = dados_.find(kFim); p != std::string::npos; p = dados_.find(kFim, fim)) {
+    const std::size_t inicio = fim;
     fim = p + kFim.size();
-    marcas_.push_back({fim, {}, true, clk::tickCount()});
-    ++documentos_;
+    restaura(inicio, fim);
   }
-  if (fim < dados_.size()) {  // a last document cut short still goes out
-    marcas_.push_back({dados_.size(), {}, true, clk::tickCount()});
-    ++documentos_;
-  }
+  if (fim < dados_.size()) restaura(fim, dados_.size());  // a last document cut short still goes out
   logs_.log(rotina, "Ponto 9");
   in.close();
   logs_.log(rotina, "recuperados " + std::to_string(dados_.size()) + " bytes.");
@@ -143,7 +170,7 @@ void BufferEnvio::MantemDocumentosSemLinha() {
   for (const Marca& m : marcas_) {
     if (m.documento && m.origem.tabela == OrigemDocumento::Tabela::Nenhuma) {
       mantidos.append(dados_, inicio, m.fim - inicio);
-      marcas.push_back({mantidos.size(), {}, true, m.tick});
+      marcas.push_back({mantidos.size(), {}, true, m.tick, m.destino});
     }
     inicio = m.fim;
   }

@@ -25,6 +25,22 @@ struct OrigemDocumento {
   static OrigemDocumento Controle(std::int32_t n) { return {Tabela::Controle, n}; }
 };
 
+// Who may receive a document: every authorised connection (replies), the
+// connections whose operator may see a vehicle (events), or one connection
+// (the reply to its own log-in).
+struct DestinoDocumento {
+  enum class Tipo : std::uint8_t { Todos, Veiculo, Conexao };
+  Tipo tipo = Tipo::Todos;
+  std::int32_t terminal = 0;     // Veiculo
+  std::uint64_t conexao = 0;     // Conexao: the link's number of the connection (0 names none)
+
+  static DestinoDocumento Veiculo(std::int32_t t) { return {Tipo::Veiculo, t, 0}; }
+  static DestinoDocumento Conexao(std::uint64_t c) { return {Tipo::Conexao, 0, c}; }
+};
+
+// The destination of a document read back from the disk mirror.
+DestinoDocumento DestinoRestaurado(std::string_view documento);
+
 // The positions a delivery of the buffer's first bytes makes safe to commit:
 // for each table, the last row whose documents all lie within those bytes.
 struct PosicoesEntregues {
@@ -58,7 +74,8 @@ class BufferEnvio {
   std::int32_t DocumentosAte(std::size_t n) const;
 
   // Appends a document to the buffer and to the disk mirror.
-  void Incrementa_Buffer_Char_Envio(std::string_view documento, OrigemDocumento origem = {});
+  void Incrementa_Buffer_Char_Envio(std::string_view documento, OrigemDocumento origem = {},
+                                    DestinoDocumento destino = {});
   // A pass finished this row: every document it gave is already in the buffer.
   void MarcaLinhaConcluida(OrigemDocumento linha);
   // The rows of a table were renumbered (truncated or emptied): what the
@@ -77,8 +94,21 @@ class BufferEnvio {
   // Deletes the disk mirror when it exists.
   void LimpaBufferEnvio();
   // Start-up: the buffer becomes the mirror's bytes up to an end-of-file mark
-  // (byte 26); each document in them counts, from no known row.
+  // (byte 26); each document in them counts, from no known row. A document
+  // that names a vehicle goes only where that vehicle may be seen; a log-in
+  // reply goes nowhere, its connection is gone.
   void LeBufferEnvio();
+
+  // The documents within the first n bytes, in order: f(documento, destino).
+  template <typename F>
+  void ParaCadaDocumentoAte(std::size_t n, F&& f) const {
+    std::size_t inicio = 0;
+    for (const Marca& m : marcas_) {
+      if (m.fim > n) break;
+      if (m.documento) f(std::string_view(dados_).substr(inicio, m.fim - inicio), m.destino);
+      inicio = m.fim;
+    }
+  }
 
   // Empties the buffer (the mirror is not touched).
   void Esvazia();
@@ -94,6 +124,7 @@ class BufferEnvio {
     OrigemDocumento origem;
     bool documento;
     std::uint32_t tick;  // when it was queued
+    DestinoDocumento destino;
   };
 
   std::string pasta_;

@@ -46,6 +46,9 @@ struct tConfiguracao {
   std::int32_t Max_Comandos_Por_Conexao = 1000;
   // Port of the monitoring endpoint on 127.0.0.1 (/health, /metrics); 0 = off.
   std::int32_t PORTA_HTTP = 0;
+  // 1: the vehicles of the one logged-in user filter the events for every
+  // connection; 0: each connection receives the vehicles of its own operator.
+  std::int32_t Visibilidade_Global = 0;
 
   // section CONTROLE
   std::int32_t ULTIMO_NUM_SEQ_PROCESSADO_CTRL = 0;

@@ -28,6 +28,12 @@ class CanalClientes {
   // A normal reply body: wrapped as a TeleEvento and appended to the outbound
   // buffer, delivered to every client whose record says "Sim".
   virtual void Enfileira_XML_Envio(const std::string& corpo) = 0;
+  // A reply body meant for the one connection at ip:porta alone (the reply to
+  // its log-in, which names its operator). A channel without connections of
+  // its own queues it as any reply.
+  virtual void Enfileira_XML_Conexao(const std::string& corpo, const std::string& /*ip*/, int /*porta*/) {
+    Enfileira_XML_Envio(corpo);
+  }
 
   // A complete document written at once, unbuffered, to every open connection
   // in the order of the connection list (nothing happens when none is open).

@@ -6,6 +6,7 @@
 #include "platform/text/ascii_case.h"
 #include "platform/text/trim.h"
 #include "server/common/elemento.h"
+#include "server/common/veiculos_do_pedido.h"
 #include "server/telecmd/texto_xml.h"
 
 namespace kvt::telecmd {
@@ -65,6 +66,12 @@ std::vector<bool> ColunasTerminal(const db::Statement& st) {
   return terminal;
 }
 
+bool LinhaVisivel(const db::Statement& st, const std::vector<bool>& terminal) {
+  for (std::size_t i = 0; i < terminal.size(); ++i)
+    if (terminal[i]) return common::VeiculosDoPedido::Contem(st.field(i).asInt());
+  return true;
+}
+
 bool tConsultas::enviaLinhas(db::Statement& st, const char* codigoResposta) {
   if (st.eof()) return false;
   // The rows are kept apart from the statement first: a reply can flush the
@@ -75,6 +82,7 @@ bool tConsultas::enviaLinhas(db::Statement& st, const char* codigoResposta) {
   const std::vector<bool> terminal = ColunasTerminal(st);
   std::string corpo;
   for (; !st.eof(); st.next()) {
+    if (!LinhaVisivel(st, terminal)) continue;  // a vehicle of another operator
     corpo.clear();
     corpo.append(" <DataHoraEm> ").append(DataHoraAtual()).append(" </DataHoraEm> ");
     corpo.append("<CodMsg> ").append(codigoResposta).append(" </CodMsg> ");
@@ -88,7 +96,7 @@ bool tConsultas::enviaLinhas(db::Statement& st, const char* codigoResposta) {
   }
   st.close();
   for (const std::string& corpo : corpos) teleCmd_.EnviaResposta(corpo);
-  return true;
+  return !corpos.empty();
 }
 
 std::string AreaXML(const std::string& nome, const std::string& conteudo) {

@@ -133,6 +133,9 @@ class tConsultas {
 std::string TextoDoCampo(const db::Value& valor, bool terminal);
 // Which columns of an open statement are the IdTerminal column.
 std::vector<bool> ColunasTerminal(const db::Statement& st);
+// Whether the current row's vehicle (its IdTerminal column) is one the
+// request being handled may see; a row without that column is.
+bool LinhaVisivel(const db::Statement& st, const std::vector<bool>& terminal);
 
 // "<area><nome>" + nome + "</nome>" + conteudo + "</area>".
 std::string AreaXML(const std::string& nome, const std::string& conteudo);

@@ -101,7 +101,11 @@ void tTeleCmd::EfetuaLogin(const xml::Element& raiz, const std::string& ip, int 
 
   MostraNaLista("Recebido TeleComando de login de IP:" + ip + " Operador[" + operador + "] Status Login[" + status +
                 "]");
-  if (sts == StsLogin::Logado) EnviaResposta(corpo);
+  // The reply names the operator: it goes to the connection that logged in alone.
+  if (sts == StsLogin::Logado) {
+    ultimaResposta_ = corpo;
+    canal_.Enfileira_XML_Conexao(corpo, ip, porta);
+  }
 }
 
 }  // namespace kvt::telecmd

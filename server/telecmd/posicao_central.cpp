@@ -7,6 +7,7 @@
 
 #include "platform/text/cp1252.h"
 #include "server/common/elemento.h"
+#include "server/common/veiculos_do_pedido.h"
 #include "server/telecmd/consultas.h"
 #include "server/telecmd/texto_xml.h"
 
@@ -68,11 +69,13 @@ Alvo leIdTerminal(const xml::Element& raiz) {
 }
 
 // Every row of the open statement as (column name, column text) pairs; the
-// statement is closed after.
+// statement is closed after. Rows of vehicles the request may not see are
+// left out.
 std::vector<Campos> leLinhas(db::Statement& st) {
   std::vector<Campos> linhas;
   const std::vector<bool> terminal = ColunasTerminal(st);
   for (; !st.eof(); st.next()) {
+    if (!LinhaVisivel(st, terminal)) continue;
     Campos c;
     for (std::size_t i = 0; i < st.columnCount(); ++i)
       c.emplace_back(st.columnName(i), TextoDoCampo(st.field(i), terminal[i]));
@@ -109,6 +112,8 @@ void tConsultas::EnviaUltimaPosicao(const xml::Element& raiz) {
     return;
   }
   db::Statement& st = *qrGradeVeiculos_;
+  // a vehicle of another operator reads as an unknown terminal: no row
+  if (alvo.presente) common::VeiculosDoPedido::Permitido(alvo.IdTerminal);
   st.bindInt("IdTerminal", alvo.IdTerminal).bindInt("Todos", alvo.presente ? -1 : 1);
   st.open();
   std::string corpo = " <DataHoraEm> " + DataHoraAtual() + " </DataHoraEm> " + "<CodMsg> " + "-66" + " </CodMsg> " +
@@ -133,11 +138,13 @@ void tConsultas::InfoCentral(const xml::Element& raiz) {
     return;
   }
   db::Statement& grade = *qrGradeVeiculos_;
+  if (alvo.presente) common::VeiculosDoPedido::Permitido(alvo.IdTerminal);
   grade.bindInt("IdTerminal", alvo.IdTerminal).bindInt("Todos", alvo.presente ? -1 : 1);
   grade.open();
   std::vector<std::pair<std::int32_t, std::string>> veiculos;  // terminal and its fields
   const std::vector<bool> terminal = ColunasTerminal(grade);
   for (; !grade.eof(); grade.next()) {
+    if (!LinhaVisivel(grade, terminal)) continue;  // a vehicle of another operator
     std::string campos;
     for (std::size_t i = 0; i < grade.columnCount(); ++i) {
       const std::string& nome = grade.columnName(i);

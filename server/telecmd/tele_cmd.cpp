@@ -4,6 +4,7 @@
 
 #include "platform/text/cp1252.h"
 #include "platform/text/integer_text.h"
+#include "server/common/veiculos_do_pedido.h"
 #include "server/telecmd/texto_xml.h"
 
 namespace kvt::telecmd {
@@ -41,6 +42,7 @@ DependenciasVeiculo tTeleCmd::dependenciasVeiculo(const Dependencias& d) {
 
 tTeleCmd::tTeleCmd(const Dependencias& d)
     : canal_(d.canal),
+      visibilidade_(d.visibilidade),
       cfg_(d.cfg),
       estado_(d.estado),
       status_(d.status),
@@ -124,6 +126,15 @@ void tTeleCmd::ProcessaTeleCmd(const std::string& xml, const std::string& ip, in
     RetornaErroXML("KORVATEL aguardando o login, realize o login antes de comecar a comunicacao", "", "", 0, -1);
     MostraNaLista("[" + DataHoraAtual() + "] KORVATEL aguardando o login do Cliente.");
     return;
+  }
+
+  // The request may name only the vehicles of its sender's operator (every
+  // vehicle while the connection has no operator).
+  std::optional<common::VeiculosDoPedido> veiculos;
+  if (visibilidade_ && cfg_.Visibilidade_Global != 1 && cab.CodMsg != -27) {
+    const std::int32_t usuario = cliente.encontrado ? cliente.IdUsuario : common::tListaVeiculo::kTodos;
+    veiculos.emplace(visibilidade_->DoUsuario(usuario < 0 ? common::tListaVeiculo::kTodos : usuario),
+                     cliente.Operador, cab.CodMsg, [this](const std::string& m) { log(m); });
   }
 
   PedidoTeleCmd pedido;

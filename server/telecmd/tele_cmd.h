@@ -21,6 +21,7 @@
 #include "server/runtime/status_model.h"
 #include "server/common/qr_veiculo.h"
 #include "server/common/veiculo.h"
+#include "server/common/visibilidade_veiculos.h"
 #include "server/telecmd/canal_clientes.h"
 #include "server/telecmd/comando_veiculo.h"
 #include "server/telecmd/dependencias_veiculo.h"
@@ -56,6 +57,10 @@ class tTeleCmd {
     db::Connection& dbZenthora;
     RespostaStatusErro& respostas;  // shared with the server object's own status/error reply
     tPermissaoCentral& permissao;
+    // The operators' vehicles: each request may name only those of its
+    // sender's operator (unless Visibilidade_Global=1). Without it every
+    // request may name every vehicle.
+    common::VisibilidadeVeiculos* visibilidade = nullptr;
   };
 
   // The header of one telecomando.
@@ -133,6 +138,7 @@ class tTeleCmd {
   void log(std::string_view mensagem);
 
   CanalClientes& canal_;
+  common::VisibilidadeVeiculos* visibilidade_;
   const runtime::tConfiguracao& cfg_;
   runtime::EstadoServidor& estado_;
   runtime::StatusModel& status_;

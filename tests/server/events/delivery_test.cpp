@@ -4,7 +4,8 @@
 // reset, so the server's next send to it fails) at each point where a flush
 // can fail during a pass. After every step the committed positions in
 // KORVATEL.INI are compared with what the clients received: every row up to
-// a committed position reached every authorised client, no table is emptied
+// a committed position reached every authorised client that may see its
+// vehicle, no client received a vehicle it may not see, no table is emptied
 // before its rows were delivered, and in the end every row arrived.
 #include <gtest/gtest.h>
 
@@ -13,7 +14,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
 #include <functional>
 #include <map>
 #include <memory>
@@ -38,6 +43,9 @@ struct Leitor {
   // What was committed when it connected: rows up to there were not its to receive.
   int epoca = 0;
   std::int32_t base = 0, baseCtrl = 0;
+  // The vehicles its operator may see; none: every vehicle (no operator).
+  std::optional<std::set<std::int32_t>> veiculos;
+  bool ve(std::int32_t terminal) const { return !veiculos || veiculos->count(terminal) > 0; }
 
   // recepcaoMinima: a receive buffer as small as the system allows, so that
   // what it does not read soon holds a flush up.
@@ -86,12 +94,16 @@ struct Leitor {
   }
 };
 
+constexpr std::int32_t kVeiculoMaria = 0x1A2B;  // 6699
+constexpr std::int32_t kVeiculoJoao = 0x1A2C;   // 6700
+
 struct Linha {
   bool controle;
   int epoca;  // which filling of the tables (a truncation starts the next)
   std::int32_t numSeq;
   int id;
-  bool visivel;
+  bool visivel;  // passes the event filter
+  std::int32_t terminal = kVeiculoMaria;
 };
 
 struct Entrega : Pipeline {
@@ -119,10 +131,13 @@ struct Entrega : Pipeline {
     return l;
   }
 
-  static std::string postEvento(bool visivel, int id, const std::string& texto = {}) {
+  static std::string postEvento(bool visivel, int id, const std::string& texto = {},
+                                std::int32_t terminal = kVeiculoMaria) {
     const std::string v = std::to_string(id);
-    std::string post =
-        std::string("#5,2,") + (visivel ? "20" : "21") + "#21,4,1A2B#2A," + std::to_string(v.size()) + "," + v;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(terminal));
+    std::string post = std::string("#5,2,") + (visivel ? "20" : "21") + "#21," + std::to_string(std::strlen(hex)) +
+                       "," + hex + "#2A," + std::to_string(v.size()) + "," + v;
     if (!texto.empty()) post += "#26," + std::to_string(texto.size()) + "," + texto;
     return post;
   }
@@ -131,12 +146,13 @@ struct Entrega : Pipeline {
                               (controle ? "tEvtPostCtrl02" : "tEvtPost02"));
   }
   // n rows; every filtrarCada-th one is filtered out by TELEEVT.
-  void postaEventos(int n, bool controle = false, int filtrarCada = 0) {
+  void postaEventos(int n, bool controle = false, int filtrarCada = 0, std::vector<std::int32_t> terminais = {}) {
     for (int i = 0; i < n; ++i) {
       const int id = proximoId++;
       const bool visivel = !(filtrarCada > 0 && id % filtrarCada == 0);
-      posta(controle ? "tEvtPostCtrl02" : "tEvtPost02", postEvento(visivel, id));
-      linhas.push_back({controle, epoca, topo(controle), id, visivel});
+      const std::int32_t terminal = terminais.empty() ? kVeiculoMaria : terminais[static_cast<std::size_t>(i) % terminais.size()];
+      posta(controle ? "tEvtPostCtrl02" : "tEvtPost02", postEvento(visivel, id, {}, terminal));
+      linhas.push_back({controle, epoca, topo(controle), id, visivel, terminal});
     }
   }
   // A visible row whose document is more than a connection holds in flight.
@@ -157,14 +173,20 @@ struct Entrega : Pipeline {
     ASSERT_TRUE(leitura->PausaSolicitada());
   }
 
-  // Every visible row up to the committed positions reached this client.
+  // Every visible row up to the committed positions reached this client, and
+  // nothing of a vehicle it may not see.
   void confere(const Leitor& l, const std::string& onde) {
     const auto recebidos = l.eventos();
+    for (const Linha& r : linhas) {
+      EXPECT_TRUE(l.ve(r.terminal) || !recebidos.count(r.id))
+          << onde << ": client " << l.porta << " received event " << r.id << " of vehicle " << r.terminal;
+    }
     const std::int32_t p = ini("ULTIMO_NUM_SEQ_PROCESSADO"), pc = ini("ULTIMO_NUM_SEQ_PROCESSADO_CTRL");
     std::vector<int> faltam;
     for (const Linha& r : linhas) {
       const bool antesDele = r.epoca == l.epoca && r.numSeq <= (r.controle ? l.baseCtrl : l.base);
-      if (r.epoca == epoca && r.visivel && !antesDele && r.numSeq <= (r.controle ? pc : p) && !recebidos.count(r.id))
+      if (r.epoca == epoca && r.visivel && l.ve(r.terminal) && !antesDele && r.numSeq <= (r.controle ? pc : p) &&
+          !recebidos.count(r.id))
         faltam.push_back(r.id);
     }
     EXPECT_TRUE(faltam.empty()) << onde << ": client " << l.porta << " never received event " << faltam.front()
@@ -179,7 +201,7 @@ struct Entrega : Pipeline {
       if (!l->vivo) continue;
       const auto recebidos = l->eventos();
       for (const Linha& r : linhas) {
-        if (r.epoca == epoca && r.visivel) {
+        if (r.epoca == epoca && r.visivel && l->ve(r.terminal)) {
           EXPECT_TRUE(recebidos.count(r.id)) << onde << ": row of event " << r.id << " truncated before delivery";
         }
       }
@@ -225,7 +247,7 @@ struct Entrega : Pipeline {
   void recebeuTudo(const Leitor& l, const std::string& caso) {
     const auto recebidos = l.eventos();
     for (const Linha& r : linhas) {
-      if (r.visivel) {
+      if (r.visivel && l.ve(r.terminal)) {
         EXPECT_TRUE(recebidos.count(r.id)) << caso << ": event " << r.id << " never arrived";
       }
     }
@@ -237,11 +259,59 @@ struct Caso {
   std::function<void(Entrega&)> roteiro;
 };
 
-std::string loginDoc(int ultimoEvento = 0) {
-  std::string d = "<telecomando><codmsg>-27</codmsg><loginoperador>maria</loginoperador><senha>segredo</senha>";
+std::string loginDoc(int ultimoEvento = 0, const std::string& login = "maria") {
+  std::string d = "<telecomando><codmsg>-27</codmsg><loginoperador>" + login +
+                  "</loginoperador><senha>segredo</senha>";
   if (ultimoEvento > 0)
     d += "<ultimoteleeventoprocessado>" + std::to_string(ultimoEvento) + "</ultimoteleeventoprocessado>";
   return d + "</telecomando>";
+}
+
+// Two operators whose vehicles differ and a client without an operator, each
+// served its own documents; the flush fails on one of them midway.
+void operadoresComVeiculosDiferentes(Entrega& t, bool quebraNoInicio) {
+  db::Statement joao(*t.dbZenthora, std::string("insert into tUsuario (Login, Nome, Senha, Status, HabKVT) "
+                                                "values ('JOAO', 'Joao', :Senha, 1, 1)"));
+  joao.bindBinary("Senha", crypto::md5("SEGREDO")).execute();
+  t.exec("insert into tUsuarioVeiculo (idUsuario, IdTerminal) select idUsuario, 6700 from tUsuario where Login = 'JOAO'");
+  // 6701 is in the central but nobody's but the client without an operator;
+  // 6702 is nobody's at all: its rows pass as filtered rows
+  t.exec("insert or ignore into tVeiculo (IdTerminal) values (6701)");
+  t.cfg.Tamanho_Buffer = 600;
+  t.cria();
+  auto& maria = t.conectaLeitor();
+  auto& joaoL = t.conectaLeitor();
+  auto& todos = t.conectaLeitor();
+  t.fila->InsereComandoBanco(loginDoc(0, "maria"), "127.0.0.1", maria.porta);
+  t.fila->InsereComandoBanco(loginDoc(0, "joao"), "127.0.0.1", joaoL.porta);
+  maria.veiculos = std::set<std::int32_t>{kVeiculoMaria};
+  joaoL.veiculos = std::set<std::int32_t>{kVeiculoJoao};
+  while (t.fila_() > 0) t.leitura->ProcessFromDatabase();
+  t.conclui("log-ins");
+  ASSERT_TRUE(esperaAte([&] {
+    maria.le();
+    joaoL.le();
+    return maria.recebido.find("-58") != std::string::npos && joaoL.recebido.find("-58") != std::string::npos;
+  }));
+  // each log-in reply reached its own connection alone
+  todos.le();
+  EXPECT_EQ(todos.recebido.find("-58"), std::string::npos) << todos.recebido;
+  EXPECT_EQ(maria.recebido.find("Joao"), std::string::npos) << maria.recebido;
+  EXPECT_EQ(joaoL.recebido.find("Maria"), std::string::npos) << joaoL.recebido;
+
+  t.postaEventos(18, false, 5, {kVeiculoMaria, kVeiculoJoao, 6701, 6702});
+  t.postaEventos(6, true, 0, {kVeiculoJoao, kVeiculoMaria});
+  for (Linha& r : t.linhas)
+    if (r.terminal == 6702) r.visivel = false;  // nobody may receive it
+  Leitor& ruim = quebraNoInicio ? maria : joaoL;
+  t.aoRenderizar = [&](const std::string& post) {
+    if (ruim.vivo && post == Entrega::postEvento(true, 7, {}, 6701)) t.quebra(ruim, "hand-on of row 7");
+  };
+  t.conclui("two operators");
+  EXPECT_FALSE(ruim.vivo);
+  for (Leitor* l : {&maria, &joaoL, &todos})
+    if (l->vivo) t.recebeuTudo(*l, "two operators");
+  EXPECT_FALSE(todos.eventos().count(8)) << "a row of a vehicle nobody may see was delivered";
 }
 
 const Caso kCasos[] = {
@@ -399,6 +469,8 @@ const Caso kCasos[] = {
        EXPECT_GE(leitor.eventos().at(4), 2);  // sent again: the rewind kept its effect
        t.recebeuTudo(leitor, "after a log-in that rewinds");
      }},
+    {"ServingTwoOperatorsWhenTheFirstOneResets", [](Entrega& t) { operadoresComVeiculosDiferentes(t, true); }},
+    {"ServingTwoOperatorsWhenTheSecondOneResets", [](Entrega& t) { operadoresComVeiculosDiferentes(t, false); }},
 };
 
 void PrintTo(const Caso& c, std::ostream* os) { *os << c.nome; }

@@ -40,7 +40,7 @@ struct CanalGravador : events::CanalEventos {
   int comandosNaFila = 0;
   std::function<void(const std::string&)> aoEnfileirar;
   bool HaConexaoAberta() const override { return conectado; }
-  void Enfileira_Post_Envio(const std::string& post, events::LinhaEvento linha) override {
+  void Enfileira_Post_Envio(const std::string& post, events::LinhaEvento linha, std::int32_t) override {
     posts.push_back(post);
     linhasPosts.push_back(linha);
     if (aoEnfileirar) aoEnfileirar(post);

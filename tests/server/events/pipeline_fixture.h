@@ -29,6 +29,7 @@
 #include "platform/text/regional.h"
 #include "server/canal_eventos_link.h"
 #include "server/common/lista_veiculo.h"
+#include "server/common/visibilidade_veiculos.h"
 #include "server/events/event_polling.h"
 #include "server/events/post_format.h"
 #include "server/events/post_xml.h"
@@ -92,6 +93,7 @@ struct Pipeline : ::testing::Test {
   std::unique_ptr<telecmd::tTeleCmd> teleCmd;
   std::unique_ptr<link::FilaComandos> fila;
   std::unique_ptr<common::tListaVeiculo> lista;
+  std::unique_ptr<common::VisibilidadeVeiculos> visibilidade;
 
   // The seam of the passes, implemented by the link and the queue.
   std::unique_ptr<server::CanalEventosDoLink> canal;
@@ -126,6 +128,7 @@ struct Pipeline : ::testing::Test {
   void TearDown() override {
     leitura.reset();
     link.reset();
+    visibilidade.reset();
     QCoreApplication::processEvents();
   }
 
@@ -150,6 +153,8 @@ struct Pipeline : ::testing::Test {
       if (aoRenderizar) aoRenderizar(post);
       return renderizador->Post2XML(post);
     };
+    visibilidade = std::make_unique<common::VisibilidadeVeiculos>(*dbZenthora);
+    op.visibilidade = visibilidade.get();
     link = std::make_unique<link::LinkClientes>(cfg, estado, *logs, op);
     respostas = std::make_unique<telecmd::RespostaStatusErro>(*link, *logs);
     permissao = std::make_unique<telecmd::tPermissaoCentral>(*dbZenthora, *respostas);
@@ -164,7 +169,8 @@ struct Pipeline : ::testing::Test {
     canal = std::make_unique<server::CanalEventosDoLink>(*link, *fila);
     lista = std::make_unique<common::tListaVeiculo>(*dbZenthora);
     leitura = std::make_unique<events::tLeituraEventos>(events::DependenciasLeitura{
-        cfg, estado, *logs, sinal, files.ini, *dbBase, *dbZenthora, *lista, *canal, [this](int c) { saida = c; }});
+        cfg, estado, *logs, sinal, files.ini, *dbBase, *dbZenthora, *lista, *canal, [this](int c) { saida = c; },
+        nullptr, visibilidade.get()});
     ASSERT_TRUE(link->Ativa(QHostAddress::LocalHost, 0));
   }
 
