@@ -21,6 +21,7 @@
 #include "server/runtime/status_model.h"
 #include "server/common/qr_veiculo.h"
 #include "server/common/veiculo.h"
+#include "server/telecmd/bloqueio_login.h"
 #include "server/telecmd/canal_clientes.h"
 #include "server/telecmd/comando_veiculo.h"
 #include "server/telecmd/dependencias_veiculo.h"
@@ -131,6 +132,11 @@ class tTeleCmd {
   void despacha(const PedidoTeleCmd& pedido);
   bool chamaTratador(Tratador slot, const PedidoTeleCmd& pedido);
   void log(std::string_view mensagem);
+  // The log entry of one log-in: the login, the client's address and port and
+  // the outcome (never the password); a refusal of the credentials counts
+  // towards blocking the address.
+  void AuditaLogin(const std::string& login, const std::string& ip, int porta, const std::string& resultado);
+  void AuditaLogin(const std::string& login, const std::string& ip, int porta, StsLogin sts);
 
   CanalClientes& canal_;
   const runtime::tConfiguracao& cfg_;
@@ -151,6 +157,7 @@ class tTeleCmd {
   bool ocupadoListaRastreadores_ = false;
   bool ocupadoListaOdometros_ = false;
   std::string ultimaResposta_;
+  tBloqueioLogin bloqueioLogin_;
 
   std::array<TratadorTeleCmd, static_cast<std::size_t>(Tratador::Quantidade)> tratadores_;
 
