@@ -67,8 +67,10 @@ void keepModeAndOwner(int fd, const struct stat& old) {
   struct stat now;
   if (::fstat(fd, &now) != 0) return;
   if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-    if (::fstat(fd, &now) != 0) now.st_gid = static_cast<gid_t>(-1);
+    // the owner only as root; else at least the group, if the user belongs to it
+    const bool dado =
+        ::fchown(fd, old.st_uid, old.st_gid) == 0 || ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
+    if (!dado || ::fstat(fd, &now) != 0) now.st_gid = static_cast<gid_t>(-1);
   }
   mode_t mode = old.st_mode & 07777;
   if (now.st_gid != old.st_gid)

@@ -42,11 +42,19 @@ std::string resultadoLogin(StsLogin sts) {
 // nor valid credentials of a client that left).
 bool recusaCredenciais(StsLogin sts) { return sts != StsLogin::Logado && sts != StsLogin::ClienteNaoEncontrado; }
 
+// The log-in name as the client wrote it, on one line: a name cannot forge
+// log entries of its own.
+std::string umaLinha(std::string texto) {
+  for (char& c : texto)
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  return texto;
+}
+
 }  // namespace
 
 void tTeleCmd::AuditaLogin(const std::string& login, const std::string& ip, int porta, const std::string& resultado) {
-  logs_.log(kRotinaLogin, "Login do operador [" + login + "] do Cliente [" + ip + ":" + std::to_string(porta) +
-                              "]: " + resultado);
+  logs_.log(kRotinaLogin, "Login do operador [" + umaLinha(login) + "] do Cliente [" + ip + ":" +
+                              std::to_string(porta) + "]: " + resultado);
 }
 
 void tTeleCmd::AuditaLogin(const std::string& login, const std::string& ip, int porta, StsLogin sts) {

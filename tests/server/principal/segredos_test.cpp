@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -170,7 +171,9 @@ TEST_F(SegredosFixture, LogInsLeaveNoPasswordInAnyFileAndNoFileOpenToEveryUser) 
     const std::string texto = text::lowerAscii(test::readFile(e.path().string()));
     for (const char* senha : {kSenha, kSenhaErrada})
       EXPECT_EQ(texto.find(text::lowerAscii(senha)), std::string::npos) << nome << " holds " << senha;
-    if (e.path().extension() == ".log") EXPECT_EQ(modoDe(e.path().string()), 0640u) << nome;
+    if (e.path().extension() == ".log") {
+      EXPECT_EQ(modoDe(e.path().string()), 0640u) << nome;
+    }
     EXPECT_EQ(modoDe(e.path().string()) & 07, 0u) << nome;  // nothing for every user
   }
   EXPECT_NE(std::find(nomes.begin(), nomes.end(), "KORVATEL01.log"), nomes.end());

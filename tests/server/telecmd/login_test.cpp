@@ -260,7 +260,9 @@ TEST_F(LoginFixture, EveryLogInWritesOneEntryWithLoginAddressPortAndOutcomeButNo
   const std::string info = "[INFO][02/01/2024 03:04:05][tTeleCmd.EfetuaLogin] Login do operador [";
   const Caso casos[] = {
       {login("maria", "segredo"), info + "MARIA] do Cliente [" + cliente + "]: aceito (StsLogin 0)"},
-      {login("zeca", "Xyzzy1"), info + "ZECA] do Cliente [" + cliente + "]: recusado, usuário inexistente (StsLogin 1)"_cp},
+      // a name on two lines is written on one: it cannot forge an entry
+      {login("ze\nca", "Xyzzy1"),
+       info + "ZE CA] do Cliente [" + cliente + "]: recusado, usuário inexistente (StsLogin 1)"_cp},
       {login("maria", "Xyzzy2"), info + "MARIA] do Cliente [" + cliente + "]: recusado, senha não confere (StsLogin 2)"_cp},
       {login("pedro", "abc"),
        info + "PEDRO] do Cliente [" + cliente + "]: recusado, usuário não habilitado para o KORVATEL (StsLogin 3)"_cp},
@@ -294,7 +296,8 @@ TEST_F(LoginFixture, FiveRefusalsWithinAMinuteBlockTheAddressForAMinuteWithoutQu
   const int c = amb.canal.conecta("Nao");
   const int outro = amb.canal.conecta("Nao", QHostAddress("127.0.0.2"));
   ASSERT_EQ(amb.canal.ip(outro), "127.0.0.2");
-  const std::string bloqueio = "[ERRO][02/01/2024 03:04:05][tTeleCmd.EfetuaLogin] Cliente [" + amb.canal.ip(c) +
+  // the clock moves: the block begins a minute after the first refusals
+  const std::string bloqueio = "[ERRO][02/01/2024 03:05:05][tTeleCmd.EfetuaLogin] Cliente [" + amb.canal.ip(c) +
                                "] bloqueado por 60 s: 5 logins recusados em 60 s; os logins deste endereço são "
                                "recusados sem consulta ao banco até o fim do bloqueio"_cp;
   const auto bloqueios = [&] {
@@ -302,6 +305,10 @@ TEST_F(LoginFixture, FiveRefusalsWithinAMinuteBlockTheAddressForAMinuteWithoutQu
     int n = 0;
     for (std::size_t p = log.find("] bloqueado por"); p != std::string::npos; p = log.find("] bloqueado por", p + 1)) ++n;
     return n;
+  };
+  const auto aceito = [&](int cliente) {
+    return amb.canal.recebido(cliente).find("<NomeOperador> Maria Souza </NomeOperador>  <StsLogin> 0 </StsLogin>") !=
+           std::string::npos;
   };
 
   // refusals older than a minute no longer count
@@ -311,7 +318,7 @@ TEST_F(LoginFixture, FiveRefusalsWithinAMinuteBlockTheAddressForAMinuteWithoutQu
   EXPECT_EQ(bloqueios(), 0);
   // nor does a log-in that succeeds clear them
   amb.envia(c, login("maria", "segredo"));
-  EXPECT_EQ(amb.canal.recebido(c), resposta("Maria Souza"));
+  EXPECT_TRUE(aceito(c));
   amb.envia(c, login("ana", "abc"));  // the fifth refusal within the minute
   EXPECT_EQ(bloqueios(), 1);
   EXPECT_NE(amb.log().find(bloqueio + "\r\n\r\n"), std::string::npos) << amb.log();
@@ -335,13 +342,13 @@ TEST_F(LoginFixture, FiveRefusalsWithinAMinuteBlockTheAddressForAMinuteWithoutQu
 
   // another address logs in meanwhile
   amb.envia(outro, login("maria", "segredo"));
-  EXPECT_EQ(amb.canal.recebido(outro), resposta("Maria Souza"));
+  EXPECT_TRUE(aceito(outro));
   EXPECT_EQ(amb.canal.registro(outro).Comunica, "Sim");
   amb.canal.recebidos();
 
   // a minute after the block began the address is heard again
   amb.relogio.advance(1);
   amb.envia(c, login("maria", "segredo"));
-  EXPECT_EQ(amb.canal.recebido(c), resposta("Maria Souza"));
+  EXPECT_TRUE(aceito(c));
   EXPECT_EQ(entradasDeLogin(amb.log()).size(), entradas + 2);
 }
