@@ -18,7 +18,8 @@ namespace {
 
 std::string mensagem(int tipo) {
   switch (tipo) {
-    case 0: return "vai tratar comando nroseq= 123456";
+    case 0:
+      return "vai tratar comando nroseq= 123456";
     case 1:
       return "Tratando XML=<telecomando><codmsg>-27</codmsg><loginoperador>operador</loginoperador><senha>segredo"
              "</senha><ultimoteleeventoprocessado>1200</ultimoteleeventoprocessado></telecomando>";

@@ -73,8 +73,7 @@ void keepModeAndOwner(int fd, const struct stat& old) {
     if (!dado || ::fstat(fd, &now) != 0) now.st_gid = static_cast<gid_t>(-1);
   }
   mode_t mode = old.st_mode & 07777;
-  if (now.st_gid != old.st_gid)
-    mode = (mode & ~static_cast<mode_t>(S_IRWXG | S_ISGID)) | ((mode & S_IRWXO) << 3);
+  if (now.st_gid != old.st_gid) mode = (mode & ~static_cast<mode_t>(S_IRWXG | S_ISGID)) | ((mode & S_IRWXO) << 3);
   (void)::fchmod(fd, mode);
 }
 

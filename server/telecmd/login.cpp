@@ -28,12 +28,18 @@ constexpr const char* kIncompleto = "recusado, telecomando incompleto";
 std::string resultadoLogin(StsLogin sts) {
   const std::string codigo = " (StsLogin " + std::to_string(static_cast<std::int32_t>(sts)) + ")";
   switch (sts) {
-    case StsLogin::Logado: return "aceito" + codigo;
-    case StsLogin::UsuarioInexistente: return "recusado, usuário inexistente"_cp + codigo;
-    case StsLogin::SenhaNaoConfere: return "recusado, senha não confere"_cp + codigo;
-    case StsLogin::NaoHabilitadoKVT: return "recusado, usuário não habilitado para o KORVATEL"_cp + codigo;
-    case StsLogin::UsuarioInativo: return "recusado, usuário inativo"_cp + codigo;
-    case StsLogin::ClienteNaoEncontrado: return "recusado, cliente não encontrado na tabela de clientes"_cp + codigo;
+    case StsLogin::Logado:
+      return "aceito" + codigo;
+    case StsLogin::UsuarioInexistente:
+      return "recusado, usuário inexistente"_cp + codigo;
+    case StsLogin::SenhaNaoConfere:
+      return "recusado, senha não confere"_cp + codigo;
+    case StsLogin::NaoHabilitadoKVT:
+      return "recusado, usuário não habilitado para o KORVATEL"_cp + codigo;
+    case StsLogin::UsuarioInativo:
+      return "recusado, usuário inativo"_cp + codigo;
+    case StsLogin::ClienteNaoEncontrado:
+      return "recusado, cliente não encontrado na tabela de clientes"_cp + codigo;
   }
   return "StsLogin" + codigo;
 }
@@ -61,8 +67,8 @@ void tTeleCmd::AuditaLogin(const std::string& login, const std::string& ip, int 
   AuditaLogin(login, ip, porta, resultadoLogin(sts));
   if (recusaCredenciais(sts) && bloqueioLogin_.RegistraRecusa(ip))
     logs_.log(kRotinaLogin,
-              "Cliente [" + ip + "] bloqueado por " + std::to_string(tBloqueioLogin::kBloqueioMs / 1000) + " s: " +
-                  std::to_string(tBloqueioLogin::kMaxRecusas) + " logins recusados em " +
+              "Cliente [" + ip + "] bloqueado por " + std::to_string(tBloqueioLogin::kBloqueioMs / 1000) +
+                  " s: " + std::to_string(tBloqueioLogin::kMaxRecusas) + " logins recusados em " +
                   std::to_string(tBloqueioLogin::kJanelaMs / 1000) +
                   " s; os logins deste endereço são recusados sem consulta ao banco até o fim do bloqueio"_cp,
               true, true);

@@ -263,7 +263,8 @@ TEST_F(LoginFixture, EveryLogInWritesOneEntryWithLoginAddressPortAndOutcomeButNo
       // a name on two lines is written on one: it cannot forge an entry
       {login("ze\nca", "Xyzzy1"),
        info + "ZE CA] do Cliente [" + cliente + "]: recusado, usuário inexistente (StsLogin 1)"_cp},
-      {login("maria", "Xyzzy2"), info + "MARIA] do Cliente [" + cliente + "]: recusado, senha não confere (StsLogin 2)"_cp},
+      {login("maria", "Xyzzy2"),
+       info + "MARIA] do Cliente [" + cliente + "]: recusado, senha não confere (StsLogin 2)"_cp},
       {login("pedro", "abc"),
        info + "PEDRO] do Cliente [" + cliente + "]: recusado, usuário não habilitado para o KORVATEL (StsLogin 3)"_cp},
       {login("ana", "abc"), info + "ANA] do Cliente [" + cliente + "]: recusado, usuário inativo (StsLogin 4)"_cp},
@@ -279,14 +280,16 @@ TEST_F(LoginFixture, EveryLogInWritesOneEntryWithLoginAddressPortAndOutcomeButNo
   // valid credentials from an address and port without a client record
   amb.teleCmd->ExecutaTeleCmd(login("maria", "segredo"), "10.1.2.3", 4567);
   EXPECT_EQ(entradasDeLogin(amb.log()).back(),
-            info + "MARIA] do Cliente [10.1.2.3:4567]: recusado, cliente não encontrado na tabela de clientes "
-                   "(StsLogin -1)"_cp);
+            info +
+                "MARIA] do Cliente [10.1.2.3:4567]: recusado, cliente não encontrado na tabela de clientes "
+                "(StsLogin -1)"_cp);
   // a failure while checking quotes the document, with the password hidden
   amb.executa("ALTER TABLE tUsuario RENAME TO tUsuarioFora");
   amb.envia(c, login("maria", "Xyzzy3"));
-  EXPECT_NE(amb.log().find("XML que gerou erro:\r\n<telecomando><codmsg>-27</codmsg><loginoperador>maria</loginoperador>"
-                           "<senha>***</senha></telecomando>\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      amb.log().find("XML que gerou erro:\r\n<telecomando><codmsg>-27</codmsg><loginoperador>maria</loginoperador>"
+                     "<senha>***</senha></telecomando>\r\n"),
+      std::string::npos)
       << amb.log();
   for (const char* senha : {"segredo", "SEGREDO", "Xyzzy", "XYZZY"})
     EXPECT_EQ(amb.log().find(senha), std::string::npos) << senha;
@@ -303,7 +306,8 @@ TEST_F(LoginFixture, FiveRefusalsWithinAMinuteBlockTheAddressForAMinuteWithoutQu
   const auto bloqueios = [&] {
     const std::string log = amb.log();
     int n = 0;
-    for (std::size_t p = log.find("] bloqueado por"); p != std::string::npos; p = log.find("] bloqueado por", p + 1)) ++n;
+    for (std::size_t p = log.find("] bloqueado por"); p != std::string::npos; p = log.find("] bloqueado por", p + 1))
+      ++n;
     return n;
   };
   const auto aceito = [&](int cliente) {
