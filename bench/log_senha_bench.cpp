@@ -2,7 +2,7 @@
 // elements hidden against appending the same bytes as they are, for the kinds
 // of message the server logs (a short line, a received log-in document, a
 // 64 KB buffer dump); and a whole log entry written to its file against one
-// write of the same bytes.
+// write of the same bytes and against an entry as long without tags.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -67,6 +67,9 @@ void BM_BaseEscreveArquivo(benchmark::State& state) {
 }
 BENCHMARK(BM_BaseEscreveArquivo);
 
+// A log entry through LogFiles: a received log-in document (state.range(0)
+// 1), or a message as long without any tag (0), which the hiding passes over
+// at once; the difference is what hiding costs a real entry.
 void BM_GravaLog(benchmark::State& state) {
   kvt::bench::PastaTemporaria dir("kvt-log-senha");
   kvt::clk::ManualClock relogio;
@@ -75,10 +78,13 @@ void BM_GravaLog(benchmark::State& state) {
   settings.Tam_Max_Arq_Log = 2000000000;
   kvt::runtime::HistoryList historico;
   kvt::runtime::LogFiles logs(settings, (dir.caminho() / "KORVATEL.INI").string(), historico, dir.caminho().string());
-  const std::string m = mensagem(1);
+  std::string m = mensagem(1);
+  if (state.range(0) == 0)
+    for (char& c : m)
+      if (c == '<') c = '[';
   for (auto _ : state) logs.log("tTeleCmd", m);
 }
-BENCHMARK(BM_GravaLog);
+BENCHMARK(BM_GravaLog)->Arg(0)->Arg(1);
 
 }  // namespace
 
@@ -91,7 +97,9 @@ int main(int argc, char** argv) {
       const std::string texto = std::string("hiding passwords in ") + textos[i] + " against appending it as it is";
       kvt::bench::imprimeRazoes(c, medido.c_str(), base.c_str(), texto.c_str());
     }
-    kvt::bench::imprimeRazoes(c, "BM_GravaLog", "BM_BaseEscreveArquivo",
-                              "a whole log entry of a log-in document against one write of its bytes");
+    kvt::bench::imprimeRazoes(c, "BM_GravaLog/1", "BM_GravaLog/0",
+                              "a log entry of a log-in document against one as long without tags");
+    kvt::bench::imprimeRazoes(c, "BM_GravaLog/1", "BM_BaseEscreveArquivo",
+                              "a log entry of a log-in document against one write of its bytes");
   });
 }
