@@ -1,5 +1,6 @@
 #include "central/central_ini.h"
 
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -74,6 +75,10 @@ void writeCentralIni(const CentralFiles& files, const CentralOptions& options) {
   out << ini;
   out.close();
   if (!out) throw std::runtime_error("cannot write " + files.ini);
+  // section BANCOS names the databases: not for every user of the machine
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::permissions(files.ini, fs::perms::others_all, fs::perm_options::remove, ec);
 }
 
 }  // namespace kvt::central

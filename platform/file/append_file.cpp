@@ -9,7 +9,8 @@
 namespace kvt::file {
 
 AppendFile::AppendFile(AppendFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
+    : modoCriacao_(other.modoCriacao_),
+      fd_(std::exchange(other.fd_, -1)),
       path_(std::move(other.path_)),
       dev_(other.dev_),
       ino_(other.ino_),
@@ -18,6 +19,7 @@ AppendFile::AppendFile(AppendFile&& other) noexcept
 AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {
   if (this != &other) {
     close();
+    modoCriacao_ = other.modoCriacao_;
     fd_ = std::exchange(other.fd_, -1);
     path_ = std::move(other.path_);
     dev_ = other.dev_;
@@ -41,7 +43,7 @@ bool AppendFile::follow(const std::string& path, const struct stat* status) {
     return true;
   }
   close();
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, modoCriacao_);
   if (fd < 0) return false;
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

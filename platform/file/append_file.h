@@ -9,6 +9,10 @@
 // caller passes what stat() says of the name now, and a name that leads to
 // another file (or to none) is opened again (created when absent).
 //
+// A file it creates gets the mode given at construction (the umask still
+// applies), by default readable by its owner and group only: the files
+// appended to hold what clients sent. A file that exists keeps its mode.
+//
 //   file::AppendFile f;
 //   if (!f.follow(path)) ...              // or follow(path, &statusJustRead)
 //   if (!f.append(bytes)) ...             // the file is let go on a failure
@@ -24,7 +28,9 @@ namespace kvt::file {
 
 class AppendFile {
  public:
-  AppendFile() = default;
+  static constexpr mode_t kModoPadrao = 0640;
+
+  explicit AppendFile(mode_t modoCriacao = kModoPadrao) : modoCriacao_(modoCriacao) {}
   ~AppendFile() { close(); }
   AppendFile(const AppendFile&) = delete;
   AppendFile& operator=(const AppendFile&) = delete;
@@ -49,6 +55,7 @@ class AppendFile {
   void close();
 
  private:
+  mode_t modoCriacao_ = kModoPadrao;
   int fd_ = -1;
   std::string path_;
   std::uint64_t dev_ = 0, ino_ = 0;

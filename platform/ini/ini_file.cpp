@@ -55,9 +55,37 @@ bool keyLine(std::string_view line, std::string_view& key, std::string_view& val
   return !key.empty();
 }
 
+// The mode of a file written where there was none: it holds database logins
+// (section BANCOS), so it is not for every user (the umask still applies).
+constexpr mode_t kModoNovo = 0640;
+
+// Gives the new file what the file it replaces had: its permission bits, and
+// its owner and group where the process may set them (as root, or a group the
+// user belongs to). When the group cannot be kept, the group the file gets
+// has no more access than every other user had.
+void keepModeAndOwner(int fd, const struct stat& old) {
+  struct stat now;
+  if (::fstat(fd, &now) != 0) return;
+  if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
+    // the owner only as root; else at least the group, if the user belongs to it
+    const bool dado =
+        ::fchown(fd, old.st_uid, old.st_gid) == 0 || ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
+    if (!dado || ::fstat(fd, &now) != 0) now.st_gid = static_cast<gid_t>(-1);
+  }
+  mode_t mode = old.st_mode & 07777;
+  if (now.st_gid != old.st_gid) mode = (mode & ~static_cast<mode_t>(S_IRWXG | S_ISGID)) | ((mode & S_IRWXO) << 3);
+  (void)::fchmod(fd, mode);
+}
+
 void writeWhole(const std::string& path, const std::string& bytes) {
   const std::string temp = path + ".tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  struct stat old;
+  const bool replaces = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  // Created afresh (a temporary file a crash left keeps no mode of its own),
+  // private while it is written when it replaces a file whose mode it takes
+  // before the rename.
+  ::unlink(temp.c_str());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replaces ? 0600 : kModoNovo);
   if (fd < 0) throw std::runtime_error("Unable to write to " + path + " (cannot create " + temp + ")");
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -69,6 +97,7 @@ void writeWhole(const std::string& path, const std::string& bytes) {
     }
     done += static_cast<std::size_t>(n);
   }
+  if (replaces) keepModeAndOwner(fd, old);
   ::fsync(fd);
   ::close(fd);
   if (beforeRenameHook()) beforeRenameHook()(temp);

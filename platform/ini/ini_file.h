@@ -29,7 +29,10 @@ class IniFile {
   // Replaces one key's value in place, keeping every other byte of the file,
   // and adds the key (or the section) when it is not there. The new file is
   // written beside the old one and renamed over it, so a crash leaves either
-  // the old or the new file whole. Throws std::runtime_error on failure.
+  // the old or the new file whole. The new file keeps the old one's mode and,
+  // where the process may give them, its owner and group (the file holds
+  // database logins); a file written where there was none is created 0640.
+  // Throws std::runtime_error on failure.
   void writeString(std::string_view section, std::string_view key, std::string_view value);
   void writeInteger(std::string_view section, std::string_view key, std::int32_t value);
   // Several keys of one section in a single rewrite: one new file, one sync,

@@ -7,6 +7,7 @@
 #include "platform/clock/clock.h"
 #include "platform/ini/ini_file.h"
 #include "platform/text/date_time.h"
+#include "server/runtime/oculta_senha.h"
 
 namespace kvt::runtime {
 
@@ -71,13 +72,13 @@ void LogFiles::escreveEntrada(const std::string& path, const struct stat* existe
   entry += "][";
   entry += routineName;
   entry += "] ";
-  entry += message;
+  AcrescentaOcultandoSenha(entry, message);
   entry += "\r\n\r\n";
 
   if (!arquivo_.follow(path, existente)) throw LogIoError("I/O error: cannot create log file " + path);
   if (!arquivo_.append(entry)) throw LogIoError("I/O error: cannot write log file " + path);
 
-  if (showOnScreen) history_.insertTop("[" + when + "] " + std::string(message));
+  if (showOnScreen) history_.insertTop("[" + when + "] " + OcultaSenha(message));
 
   if (arquivo_.size() / 128 * 128 > settings_.Tam_Max_Arq_Log) {
     arquivo_.close();

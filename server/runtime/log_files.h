@@ -29,7 +29,9 @@ class LogIoError : public std::runtime_error {
 // program loses no entry; the file stays open between entries while its name
 // still leads to it (a file deleted or replaced meanwhile is opened again). The index of
 // the file in use is written back to KORVATEL.INI at every rotation, so a
-// restart continues in the same file.
+// restart continues in the same file. Every message has its passwords hidden
+// (oculta_senha.h) before it is written, and a file is created readable by
+// its owner and group only (0640 less the umask).
 class LogFiles {
  public:
   LogFiles(LogSettings& settings, std::string iniPath, HistoryList& history, std::string folder = ".");

@@ -1,9 +1,9 @@
 #include "server/runtime/watchdog.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "platform/clock/clock.h"
+#include "platform/file/append_file.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/date_time.h"
 
@@ -70,10 +70,8 @@ bool tThr_WatchDog::verifica() {
   registro.append(text::dateTimeToStr(agora)).append(") ").append(texto_).append("\r\n");
   const std::string name = NomeArquivoWatchDog(agora.year, agora.month, agora.day);
   const std::string path = folder_.empty() || folder_ == "." ? name : folder_ + "/" + name;
-  if (FILE* f = std::fopen(path.c_str(), "ab")) {
-    std::fwrite(registro.data(), 1, registro.size(), f);
-    std::fclose(f);
-  }
+  file::AppendFile arquivo;  // created readable by owner and group only, like the log files
+  if (arquivo.follow(path)) arquivo.append(registro);
   finaliza_();
   return true;
 }

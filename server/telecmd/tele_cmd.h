@@ -22,6 +22,7 @@
 #include "server/common/qr_veiculo.h"
 #include "server/common/veiculo.h"
 #include "server/common/visibilidade_veiculos.h"
+#include "server/telecmd/bloqueio_login.h"
 #include "server/telecmd/canal_clientes.h"
 #include "server/telecmd/comando_veiculo.h"
 #include "server/telecmd/dependencias_veiculo.h"
@@ -136,6 +137,11 @@ class tTeleCmd {
   void despacha(const PedidoTeleCmd& pedido);
   bool chamaTratador(Tratador slot, const PedidoTeleCmd& pedido);
   void log(std::string_view mensagem);
+  // The log entry of one log-in: the login, the client's address and port and
+  // the outcome (never the password); a refusal of the credentials counts
+  // towards blocking the address.
+  void AuditaLogin(const std::string& login, const std::string& ip, int porta, const std::string& resultado);
+  void AuditaLogin(const std::string& login, const std::string& ip, int porta, StsLogin sts);
 
   CanalClientes& canal_;
   common::VisibilidadeVeiculos* visibilidade_;
@@ -157,6 +163,7 @@ class tTeleCmd {
   bool ocupadoListaRastreadores_ = false;
   bool ocupadoListaOdometros_ = false;
   std::string ultimaResposta_;
+  tBloqueioLogin bloqueioLogin_;
 
   std::array<TratadorTeleCmd, static_cast<std::size_t>(Tratador::Quantidade)> tratadores_;
 

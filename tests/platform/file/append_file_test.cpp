@@ -62,3 +62,29 @@ TEST(AppendFile, ANameThatIsNoRegularFileOrCannotBeCreatedFails) {
   EXPECT_FALSE(f.append("x"));
   EXPECT_FALSE(f.isOpen());
 }
+
+TEST(AppendFile, CreatesFilesForOwnerAndGroupOnlyAndKeepsTheModeOfAnExistingOne) {
+  TempDir dir;
+  const mode_t antes = ::umask(022);
+  const auto modo = [](const std::string& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777u;
+  };
+  AppendFile padrao;
+  ASSERT_TRUE(padrao.follow(dir.file("novo.log")));
+  AppendFile privado(0600);
+  ASSERT_TRUE(privado.follow(dir.file("privado.log")));
+  writeFile(dir.file("existente.log"), "x");
+  ::chmod(dir.file("existente.log").c_str(), 0604);
+  AppendFile existente;
+  ASSERT_TRUE(existente.follow(dir.file("existente.log")));
+  ASSERT_TRUE(existente.append("y"));
+  ::umask(077);  // a stricter umask still applies
+  AppendFile restrito;
+  ASSERT_TRUE(restrito.follow(dir.file("restrito.log")));
+  ::umask(antes);
+  EXPECT_EQ(modo(dir.file("novo.log")), 0640u);
+  EXPECT_EQ(modo(dir.file("privado.log")), 0600u);
+  EXPECT_EQ(modo(dir.file("existente.log")), 0604u);
+  EXPECT_EQ(modo(dir.file("restrito.log")), 0600u);
+}

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/ini/ini_file.h"
@@ -188,4 +189,35 @@ TEST(RegionalSettings, OverridesComeFromSectionRegional) {
   EXPECT_EQ(r.decimalSeparator, '.');
   EXPECT_EQ(r.thousandSeparator, '.');  // Brazilian default kept
   EXPECT_EQ(r.longTimeFormat, "hh:nn:ss");
+}
+
+TEST(IniFile, WriteBackKeepsTheModeAndOwnerOfTheFile) {
+  TempDir dir;
+  const std::string path = dir.file("KORVATEL.INI");
+  const auto estado = [&] {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st;
+  };
+  const mode_t antes = ::umask(022);
+  for (const mode_t modo : {0600u, 0640u, 0604u, 0644u}) {
+    writeFile(path, kSample);
+    ASSERT_EQ(::chmod(path.c_str(), modo), 0);
+    IniFile(path).writeInteger("CONTROLE", "ULTIMO_NUM_SEQ_PROCESSADO", 5);
+    EXPECT_EQ(estado().st_mode & 07777, modo);
+    EXPECT_EQ(IniFile(path).readInteger("CONTROLE", "ULTIMO_NUM_SEQ_PROCESSADO", 0), 5);
+  }
+  // a file written where there was none is not for every user
+  std::filesystem::remove(path);
+  IniFile(path).writeInteger("KORVATEL", "Arq_Log_Corrente", 2);
+  EXPECT_EQ(estado().st_mode & 07777, 0640u);
+  ::umask(antes);
+
+  if (geteuid() != 0) GTEST_SKIP() << "only root gives a file to another owner";
+  ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  IniFile(path).writeInteger("KORVATEL", "Arq_Log_Corrente", 3);
+  EXPECT_EQ(estado().st_uid, 65534u);
+  EXPECT_EQ(estado().st_gid, 65534u);
+  EXPECT_EQ(estado().st_mode & 07777, 0600u);
 }

@@ -152,3 +152,26 @@ TEST_F(LogFixture, AnEntryFollowsTheNameWhenTheFileWasDeletedOrReplacedMeanwhile
     EXPECT_EQ(settings.Arq_Log_Corrente, 1);
   }
 }
+
+TEST_F(LogFixture, EntriesHidePasswordsAndNewFilesAreNotWorldReadable) {
+  const mode_t antes = ::umask(022);
+  settings.Tam_Max_Arq_Log = 200;  // the second entry rotates, so a second file is created
+  auto log = logs();
+  log.log("TFPrincipal.SSocketClientRead", "Tratando XML=<telecomando><senha>segredo</senha></telecomando>");
+  log.log("tTeleCmd", "XML com erro sintaxe:\r\n<telecomando><Senha>segredo</Senha" + std::string(200, ' '), true,
+          true);
+  log.log("T.R", "depois");
+  ::umask(antes);
+
+  const std::string todo = readFile(dir.file("KORVATEL01.log")) + readFile(dir.file("KORVATEL02.log"));
+  EXPECT_EQ(todo.find("segredo"), std::string::npos) << todo;
+  EXPECT_NE(todo.find("Tratando XML=<telecomando><senha>***</senha></telecomando>\r\n"), std::string::npos) << todo;
+  EXPECT_NE(todo.find("<telecomando><Senha>***</Senha"), std::string::npos) << todo;
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history.at(0).find("segredo"), std::string::npos);
+  for (const char* nome : {"KORVATEL01.log", "KORVATEL02.log"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.file(nome).c_str(), &st), 0) << nome;
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << nome;
+  }
+}

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include "platform/clock/clock.h"
 #include "server/runtime/watchdog.h"
 #include "tests/support/temp_dir.h"
@@ -24,10 +26,15 @@ TEST(WatchDog, FiresOnlyPastTheLimitAndWritesItsRecord) {
   manual.advance(120000);  // exactly the limit: still alive
   EXPECT_FALSE(dog.verifica());
   manual.advance(5500);
+  const mode_t umaskAntes = ::umask(022);
   EXPECT_TRUE(dog.verifica());
+  ::umask(umaskAntes);
   EXPECT_EQ(ended, 1);
   EXPECT_EQ(readFile(dir.file("WatchDog_2024_7_3.log")),
             "(03/07/2024 10:13:17) O KVT n\xE3o responde \xE0 125 segundos.\r\nA aplica\xE7\xE3o ser\xE1 finalizada.\r\n\r\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.file("WatchDog_2024_7_3.log").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);  // readable by the owner and group only, like the log files
 }
 
 TEST(WatchDog, ThreadEndsABlockedLoopAndNeverATickingOne) {

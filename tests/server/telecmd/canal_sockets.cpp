@@ -23,9 +23,10 @@ CanalSockets::~CanalSockets() {
   }
 }
 
-int CanalSockets::conecta(const std::string& comunica) {
+int CanalSockets::conecta(const std::string& comunica, const QHostAddress& origem) {
   Conexao c;
   c.cliente = std::make_unique<QTcpSocket>();
+  if (!origem.isNull() && !c.cliente->bind(origem)) throw std::runtime_error("bind failed");
   c.cliente->connectToHost(QHostAddress::LocalHost, servidor_.serverPort());
   if (!c.cliente->waitForConnected(kEsperaMs)) throw std::runtime_error("connect failed");
   if (!servidor_.hasPendingConnections() && !servidor_.waitForNewConnection(kEsperaMs))

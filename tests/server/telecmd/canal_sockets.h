@@ -20,9 +20,10 @@ class CanalSockets : public telecmd::CanalClientes {
   CanalSockets();
   ~CanalSockets() override;
 
-  // Connects a new client; its record starts with the given Comunica.
-  // Returns the client's index.
-  int conecta(const std::string& comunica = "Sim");
+  // Connects a new client; its record starts with the given Comunica. The
+  // client's end is bound to origem when one is given (any 127.x.y.z reaches
+  // the listening 127.0.0.1). Returns the client's index.
+  int conecta(const std::string& comunica = "Sim", const QHostAddress& origem = {});
   // Ends a client's connection and removes its record.
   void desconecta(int cliente);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QHostAddress>
+
 #include <string>
 #include <vector>
 
@@ -230,4 +232,127 @@ TEST_F(LoginFixture, ASecondLogInOnTheSameConnectionOverwritesTheUser) {
   EXPECT_EQ(amb.canal.registro(c).IdUsuario, 8);
   EXPECT_EQ(amb.estado.IdUsuarioLogado, 8);
   EXPECT_EQ(amb.canal.recebido(c), resposta("Maria Souza") + resposta("João &amp; Filhos"_cp));
+}
+
+namespace {
+
+// The log entries of the log-ins, in order.
+std::vector<std::string> entradasDeLogin(const std::string& log) {
+  std::vector<std::string> out;
+  const std::string marca = "[tTeleCmd.EfetuaLogin] ";
+  for (std::size_t p = log.find(marca); p != std::string::npos; p = log.find(marca, p + 1)) {
+    const std::size_t linha = log.rfind("\r\n\r\n", p);
+    const std::size_t de = linha == std::string::npos ? 0 : linha + 4;
+    out.push_back(log.substr(de, log.find("\r\n", p) - de));
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(LoginFixture, EveryLogInWritesOneEntryWithLoginAddressPortAndOutcomeButNoPassword) {
+  const int c = amb.canal.conecta("Nao");
+  const std::string cliente = amb.canal.ip(c) + ":" + std::to_string(amb.canal.porta(c));
+  struct Caso {
+    std::string xml;
+    std::string entrada;
+  };
+  const std::string info = "[INFO][02/01/2024 03:04:05][tTeleCmd.EfetuaLogin] Login do operador [";
+  const Caso casos[] = {
+      {login("maria", "segredo"), info + "MARIA] do Cliente [" + cliente + "]: aceito (StsLogin 0)"},
+      // a name on two lines is written on one: it cannot forge an entry
+      {login("ze\nca", "Xyzzy1"),
+       info + "ZE CA] do Cliente [" + cliente + "]: recusado, usuário inexistente (StsLogin 1)"_cp},
+      {login("maria", "Xyzzy2"),
+       info + "MARIA] do Cliente [" + cliente + "]: recusado, senha não confere (StsLogin 2)"_cp},
+      {login("pedro", "abc"),
+       info + "PEDRO] do Cliente [" + cliente + "]: recusado, usuário não habilitado para o KORVATEL (StsLogin 3)"_cp},
+      {login("ana", "abc"), info + "ANA] do Cliente [" + cliente + "]: recusado, usuário inativo (StsLogin 4)"_cp},
+      {login("maria", ""), info + "MARIA] do Cliente [" + cliente + "]: recusado, telecomando incompleto"},
+  };
+  std::size_t n = 0;
+  for (const Caso& k : casos) {
+    amb.envia(c, k.xml);
+    const auto entradas = entradasDeLogin(amb.log());
+    ASSERT_EQ(entradas.size(), ++n) << k.xml;
+    EXPECT_EQ(entradas.back(), k.entrada);
+  }
+  // valid credentials from an address and port without a client record
+  amb.teleCmd->ExecutaTeleCmd(login("maria", "segredo"), "10.1.2.3", 4567);
+  EXPECT_EQ(entradasDeLogin(amb.log()).back(),
+            info +
+                "MARIA] do Cliente [10.1.2.3:4567]: recusado, cliente não encontrado na tabela de clientes "
+                "(StsLogin -1)"_cp);
+  // a failure while checking quotes the document, with the password hidden
+  amb.executa("ALTER TABLE tUsuario RENAME TO tUsuarioFora");
+  amb.envia(c, login("maria", "Xyzzy3"));
+  EXPECT_NE(
+      amb.log().find("XML que gerou erro:\r\n<telecomando><codmsg>-27</codmsg><loginoperador>maria</loginoperador>"
+                     "<senha>***</senha></telecomando>\r\n"),
+      std::string::npos)
+      << amb.log();
+  for (const char* senha : {"segredo", "SEGREDO", "Xyzzy", "XYZZY"})
+    EXPECT_EQ(amb.log().find(senha), std::string::npos) << senha;
+}
+
+TEST_F(LoginFixture, FiveRefusalsWithinAMinuteBlockTheAddressForAMinuteWithoutQueries) {
+  const int c = amb.canal.conecta("Nao");
+  const int outro = amb.canal.conecta("Nao", QHostAddress("127.0.0.2"));
+  ASSERT_EQ(amb.canal.ip(outro), "127.0.0.2");
+  // the clock moves: the block begins a minute after the first refusals
+  const std::string bloqueio = "[ERRO][02/01/2024 03:05:05][tTeleCmd.EfetuaLogin] Cliente [" + amb.canal.ip(c) +
+                               "] bloqueado por 60 s: 5 logins recusados em 60 s; os logins deste endereço são "
+                               "recusados sem consulta ao banco até o fim do bloqueio"_cp;
+  const auto bloqueios = [&] {
+    const std::string log = amb.log();
+    int n = 0;
+    for (std::size_t p = log.find("] bloqueado por"); p != std::string::npos; p = log.find("] bloqueado por", p + 1))
+      ++n;
+    return n;
+  };
+  const auto aceito = [&](int cliente) {
+    return amb.canal.recebido(cliente).find("<NomeOperador> Maria Souza </NomeOperador>  <StsLogin> 0 </StsLogin>") !=
+           std::string::npos;
+  };
+
+  // refusals older than a minute no longer count
+  for (int i = 0; i < 4; ++i) amb.envia(c, login("maria", "errada"));
+  amb.relogio.advance(60000);
+  for (int i = 0; i < 4; ++i) amb.envia(c, login("zeca", "errada"));
+  EXPECT_EQ(bloqueios(), 0);
+  // nor does a log-in that succeeds clear them
+  amb.envia(c, login("maria", "segredo"));
+  EXPECT_TRUE(aceito(c));
+  amb.envia(c, login("ana", "abc"));  // the fifth refusal within the minute
+  EXPECT_EQ(bloqueios(), 1);
+  EXPECT_NE(amb.log().find(bloqueio + "\r\n\r\n"), std::string::npos) << amb.log();
+  ASSERT_GE(amb.status.lberro.size(), 1u);
+  EXPECT_NE(amb.status.lberro.at(0).find("] bloqueado por 60 s"), std::string::npos);  // shown on screen
+
+  // Blocked: the users table is out of reach now, so a query would fail and
+  // be logged; the right password is refused as a wrong one is, silently.
+  const std::size_t entradas = entradasDeLogin(amb.log()).size();
+  const std::size_t linhas = amb.status.lberro.size();
+  amb.executa("ALTER TABLE tUsuario RENAME TO tUsuarioFora");
+  for (int i = 0; i < 3; ++i) amb.envia(c, login("maria", "segredo"));
+  amb.relogio.advance(59999);
+  amb.envia(c, login("maria", "segredo"));
+  EXPECT_EQ(amb.canal.recebido(c), "");
+  EXPECT_EQ(amb.log().find("Erro ao processar"), std::string::npos) << amb.log();
+  EXPECT_EQ(entradasDeLogin(amb.log()).size(), entradas);
+  EXPECT_EQ(amb.status.lberro.size(), linhas);
+  EXPECT_EQ(bloqueios(), 1);  // logged once
+  amb.executa("ALTER TABLE tUsuarioFora RENAME TO tUsuario");
+
+  // another address logs in meanwhile
+  amb.envia(outro, login("maria", "segredo"));
+  EXPECT_TRUE(aceito(outro));
+  EXPECT_EQ(amb.canal.registro(outro).Comunica, "Sim");
+  amb.canal.recebidos();
+
+  // a minute after the block began the address is heard again
+  amb.relogio.advance(1);
+  amb.envia(c, login("maria", "segredo"));
+  EXPECT_TRUE(aceito(c));
+  EXPECT_EQ(entradasDeLogin(amb.log()).size(), entradas + 2);
 }

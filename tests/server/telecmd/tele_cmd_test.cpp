@@ -424,7 +424,11 @@ TEST(Falhas, ADatabaseErrorOfTheLogInEndsInTheSameGuard) {
                      "]\r\n["),
             std::string::npos);
   EXPECT_NE(log.find("tUsuario"), std::string::npos);  // the driver's message
-  EXPECT_NE(log.find("XML que gerou erro:\r\n" + xml), std::string::npos);
+  // the document is quoted with its password hidden
+  EXPECT_NE(log.find("XML que gerou erro:\r\n" +
+                     tc("<codmsg>-27</codmsg><loginoperador>maria</loginoperador><senha>***</senha>")),
+            std::string::npos);
+  EXPECT_EQ(log.find("<senha>x<"), std::string::npos);
   EXPECT_EQ(amb.canal.recebido(c), "");
   EXPECT_EQ(amb.canal.registro(c).Comunica, "Nao");
 }
