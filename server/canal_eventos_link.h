@@ -24,6 +24,11 @@ class CanalEventosDoLink : public events::CanalEventos {
     link_.EsqueceLinhas(controle ? link::OrigemDocumento::Tabela::Controle : link::OrigemDocumento::Tabela::Eventos);
   }
   bool tratarTelecmd() override { return fila_.tratarTelecmd(); }
+  void DescarregaFimPassagem() override {
+    // With nobody connected a flush could only fail: what waits is left to the timed flush.
+    if (link_.NumConexoes() > 0 && !link_.EnvioEmAndamento() && link_.Buffer().Documentos() > 0)
+      link_.Esvazia_Buffer_Envio();
+  }
 
   static link::OrigemDocumento origem(events::LinhaEvento linha) {
     return linha.controle ? link::OrigemDocumento::Controle(linha.numSeq) : link::OrigemDocumento::Evento(linha.numSeq);

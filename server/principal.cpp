@@ -200,7 +200,7 @@ bool TFPrincipal::Inicializa() {
 }
 
 void TFPrincipal::habilitaTimers() {
-  tmrProcessa_.setInterval(1000);
+  tmrProcessa_.setInterval(events::IntervaloPollingMs(cfg_));
   tmrProcessa_.start();
   tmrStatusQuillon_.setInterval(2000);
   tmrStatusQuillon_.start();

@@ -125,6 +125,7 @@ class TFPrincipal : public QObject {
   events::tRenderizadorPost* renderizador() { return renderizador_.get(); }
   bool timersAtivos() const { return tmrProcessa_.isActive(); }
   const QTimer& tmrDiagnostico() const { return tmrDiagnostico_; }
+  const QTimer& tmrProcessa() const { return tmrProcessa_; }
 
  private:
   bool conectaBanco(const char* nome, std::unique_ptr<db::Connection>& conexao);

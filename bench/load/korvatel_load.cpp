@@ -8,6 +8,7 @@
 //   options: --seconds S (20)  --warmup S (8)  --drain S (20)  --clients N (10)
 //            --korvatel PATH (beside this program)  --keep (leave the folders)
 //            --perf FILE (sample the server with perf record over the window)
+//            --command-pause S (0.3; 0 sends no telecommands)
 //
 // A run's settings are KORVATEL.INI keys of section KORVATEL, or SECTION.Key.
 #include <unistd.h>
@@ -81,10 +82,16 @@ std::string ms(double v) {
   return b;
 }
 
+// A telecommand percentile, with how many of the window's telecommands were answered.
+std::string commandMs(const LoadResult& r, double v) {
+  if (r.commandsSent == 0) return "—";
+  return ms(v) + " (" + std::to_string(r.commandsAnswered) + "/" + std::to_string(r.commandsSent) + ")";
+}
+
 int usage() {
   std::fprintf(stderr,
                "usage: korvatel-load [--run 'label:rate=R,Key=Value,...']... [--seconds S] [--warmup S] "
-               "[--drain S] [--clients N] [--korvatel PATH] [--keep] [--perf FILE]\n");
+               "[--drain S] [--clients N] [--korvatel PATH] [--keep] [--perf FILE] [--command-pause S]\n");
   return 64;
 }
 
@@ -116,6 +123,8 @@ int main(int argc, char** argv) {
         options.keepFolder = true;
       else if (a == "--perf")
         options.perfData = valor();
+      else if (a == "--command-pause")
+        options.commandPauseSeconds = std::stod(valor());
       else
         return usage();
     }
@@ -130,17 +139,20 @@ int main(int argc, char** argv) {
   std::printf("%d clients, %.0f s measured after %.0f s of warm-up; %ld processors\n\n", options.clients,
               options.seconds, options.warmupSeconds, ::sysconf(_SC_NPROCESSORS_ONLN));
   std::printf("| run | settings | inserted ev/s | delivered ev/s (slowest client) | to every client | p50 ms | p99 ms | "
-              "max ms | flushes/s | server CPU (cores) | peak RSS MiB | load avg |\n");
-  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+              "max ms | flushes/s | server CPU (cores) | peak RSS MiB | telecommand p50 ms | telecommand p99 ms | "
+              "load avg |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   std::fflush(stdout);
   int falhas = 0;
   for (const LoadSettings& s : runs) {
     try {
       const LoadResult r = runLoad(s, options);
-      std::printf("| %s | %s | %.0f | %.0f | %.1f%% | %s | %s | %s | %.1f | %.3f | %.0f | %.2f-%.2f |\n",
+      std::printf("| %s | %s | %.0f | %.0f | %.1f%% | %s | %s | %s | %.1f | %.3f | %.0f | %s | %s | %.2f-%.2f |\n",
                   s.label.c_str(), settingsText(s).c_str(), r.insertedPerSecond, r.deliveredPerSecond,
                   100.0 * r.completeFraction, ms(r.p50Ms).c_str(), ms(r.p99Ms).c_str(), ms(r.maxMs).c_str(),
-                  r.flushesPerSecond, r.serverCores, static_cast<double>(r.peakRssKib) / 1024.0, r.loadBefore, r.loadAfter);
+                  r.flushesPerSecond, r.serverCores, static_cast<double>(r.peakRssKib) / 1024.0,
+                  commandMs(r, r.commandP50Ms).c_str(), commandMs(r, r.commandP99Ms).c_str(), r.loadBefore,
+                  r.loadAfter);
       if (!r.folder.empty()) std::printf("  (kept in %s)\n", r.folder.c_str());
     } catch (const std::exception& e) {
       std::printf("| %s | %s | failed: %s |\n", s.label.c_str(), settingsText(s).c_str(), e.what());

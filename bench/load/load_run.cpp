@@ -12,10 +12,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -179,13 +181,97 @@ class Feeder {
   std::string error_;
 };
 
+// ------------------------------------------------------------ telecommands
+
+// Sends telecommands through one client, one at a time, and times each until
+// its reply reaches that client: alternately a list of definition profiles
+// (-6, answered with -45 through the outbound buffer) and a position request
+// for a vehicle (answered with its send status, -40 with the IdSeqMsg as
+// IdStatus). A pause with some jitter between a reply and the next request
+// keeps the requests from falling into step with the polling timer.
+class Telecomandos {
+ public:
+  struct Medida {
+    std::int64_t enviadoNs;
+    double ms;  // -1: no reply within kEsperaMaxNs
+  };
+  static constexpr std::int64_t kEsperaMaxNs = 10'000'000'000;
+
+  Telecomandos(std::int64_t terminal, double pausaSegundos) : terminal_(terminal), pausa_(pausaSegundos) {}
+  ~Telecomandos() { stop(); }
+
+  void start(int fd) {
+    if (pausa_ <= 0) return;
+    fd_ = fd;
+    thread_ = std::thread([this] { run(); });
+  }
+  void stop() {
+    {
+      std::lock_guard lk(m_);
+      running_ = false;
+    }
+    cv_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+  // Called by the reading thread with each whole document and its arrival.
+  void documento(std::string_view doc, std::int64_t agora) {
+    if (!pendente_.load(std::memory_order_acquire)) return;
+    std::lock_guard lk(m_);
+    if (!pendente_ || doc.find(esperado_) == std::string_view::npos) return;
+    respostaNs_ = agora;
+    pendente_ = false;
+    cv_.notify_all();
+  }
+  // Read after stop().
+  const std::vector<Medida>& medidas() const { return medidas_; }
+
+ private:
+  void run() {
+    std::mt19937 g(12345);
+    std::uniform_real_distribution<double> jitter(0.5, 1.5);
+    for (std::int64_t n = 1;; ++n) {
+      const bool lista = n % 2 == 1;
+      const std::string idSeq = std::to_string(700000 + n);
+      const std::string pedido =
+          lista ? "<telecomando><CodMsg>-6</CodMsg></telecomando>"
+                : "<telecomando><CodMsg>01</CodMsg><IdSeqMsg>" + idSeq + "</IdSeqMsg><IdTerminal>" +
+                      std::to_string(terminal_) + "</IdTerminal></telecomando>";
+      std::unique_lock lk(m_);
+      if (!running_) return;
+      esperado_ = lista ? "<CodMsg> -45 </CodMsg>" : "<IdStatus> " + idSeq + " </IdStatus>";
+      pendente_ = true;
+      const std::int64_t enviado = nowNs();
+      if (::send(fd_, pedido.data(), pedido.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(pedido.size())) return;
+      cv_.wait_for(lk, std::chrono::nanoseconds(kEsperaMaxNs), [&] { return !pendente_ || !running_; });
+      if (!running_ && pendente_) return;  // stopped while waiting: not a measure
+      medidas_.push_back({enviado, pendente_ ? -1.0 : static_cast<double>(respostaNs_ - enviado) / 1e6});
+      pendente_ = false;
+      cv_.wait_for(lk, std::chrono::duration<double>(pausa_ * jitter(g)), [&] { return !running_; });
+    }
+  }
+
+  std::int64_t terminal_;
+  double pausa_;
+  int fd_ = -1;
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool running_ = true;
+  std::atomic<bool> pendente_{false};
+  std::string esperado_;
+  std::int64_t respostaNs_ = 0;
+  std::vector<Medida> medidas_;
+  std::thread thread_;
+};
+
 // ------------------------------------------------------------------ client
 
 // One client: connects, logs in as the demo's OPERADOR and records when each
 // event number first arrives.
 class Client {
  public:
-  Client(int port, std::size_t capacity) : arrivalNs_(capacity) {
+  // telecomandos: times the replies of the telecommands sent through this client.
+  Client(int port, std::size_t capacity, Telecomandos* telecomandos = nullptr)
+      : arrivalNs_(capacity), telecomandos_(telecomandos) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -210,6 +296,7 @@ class Client {
     fd_ = -1;
   }
   bool loggedIn() const { return loggedIn_; }
+  int fd() const { return fd_; }
   bool closed() const { return closed_; }
   std::int64_t arrivalNs(std::size_t k) const { return arrivalNs_[k].load(std::memory_order_relaxed); }
   std::int64_t duplicates() const { return duplicates_; }
@@ -251,6 +338,7 @@ class Client {
 
   void documento(std::string_view doc, std::int64_t agora) {
     if (!loggedIn_ && doc.find("<CodMsg> -58 </CodMsg>") != std::string_view::npos) loggedIn_ = true;
+    if (telecomandos_) telecomandos_->documento(doc, agora);
     static constexpr std::string_view kHodometro = "<Hodometro>";
     const std::size_t p = doc.find(kHodometro);
     if (p == std::string_view::npos) return;
@@ -275,6 +363,7 @@ class Client {
   std::atomic<bool> loggedIn_{false};
   std::atomic<bool> closed_{false};
   std::atomic<std::int64_t> duplicates_{0};
+  Telecomandos* telecomandos_;
   std::size_t scanned_ = 0;
   std::thread thread_;
 };
@@ -438,8 +527,10 @@ LoadResult runIn(const std::filesystem::path& pasta, const LoadSettings& setting
     const std::size_t capacidade =
         static_cast<std::size_t>(settings.rate * (options.warmupSeconds + options.seconds + 120)) + 1000;
     Feeder feeder(files.base, terminais, settings.rate, capacidade);
+    Telecomandos telecomandos(terminais.front(), options.commandPauseSeconds);
     std::vector<std::unique_ptr<Client>> clientes;
-    for (int i = 0; i < options.clients; ++i) clientes.push_back(std::make_unique<Client>(op.port, capacidade));
+    for (int i = 0; i < options.clients; ++i)
+      clientes.push_back(std::make_unique<Client>(op.port, capacidade, i == 0 ? &telecomandos : nullptr));
     // Events flow during the log-ins: the passes take a queued command before
     // every sixth row, so the ten log-ins do not wait for the third tick each.
     feeder.start();
@@ -448,6 +539,7 @@ LoadResult runIn(const std::filesystem::path& pasta, const LoadSettings& setting
       if (ms > 90000 || !servidor.running()) throw std::runtime_error("the clients did not log in");
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    telecomandos.start(clientes.front()->fd());
     sleepSeconds(options.warmupSeconds);
 
     r.loadBefore = loadAverage();
@@ -472,6 +564,7 @@ LoadResult runIn(const std::filesystem::path& pasta, const LoadSettings& setting
       ::kill(perf, SIGINT);
       ::waitpid(perf, nullptr, 0);
     }
+    telecomandos.stop();
     feeder.stop();
     r.loadAfter = loadAverage();
     if (!feeder.error().empty()) throw std::runtime_error("feeder: " + feeder.error());
@@ -532,6 +625,18 @@ LoadResult runIn(const std::filesystem::path& pasta, const LoadSettings& setting
       r.p50Ms = percentile(latencias, total, 0.50);
       r.p99Ms = percentile(latencias, total, 0.99);
       r.maxMs = latencias.size() == total && !latencias.empty() ? latencias.back() : -1;
+    }
+    std::vector<double> comandos;
+    for (const auto& m : telecomandos.medidas()) {
+      if (m.enviadoNs < t0 || m.enviadoNs >= t1) continue;
+      ++r.commandsSent;
+      if (m.ms >= 0) comandos.push_back(m.ms);
+    }
+    r.commandsAnswered = static_cast<int>(comandos.size());
+    std::sort(comandos.begin(), comandos.end());
+    if (r.commandsSent > 0) {
+      r.commandP50Ms = percentile(comandos, static_cast<std::size_t>(r.commandsSent), 0.50);
+      r.commandP99Ms = percentile(comandos, static_cast<std::size_t>(r.commandsSent), 0.99);
     }
     servidor.stop();
   }

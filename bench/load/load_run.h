@@ -5,7 +5,11 @@
 // logged in, and a feeder that inserts position Posts into tEvtPost02 at a
 // fixed rate. Each Post carries its own number in the odometer field (#2C),
 // which comes back in the client's <Hodometro> element, so every arrival is
-// matched with the moment its row was committed.
+// matched with the moment its row was committed. The first client also sends
+// telecommands, one at a time, alternately a list request (-6, answered with
+// -45 through the outbound buffer) and a vehicle command (a position request,
+// answered with its send status -40 written at once; the feeder plays no base,
+// so the status is the refusal 306), and times each until its reply arrives.
 
 #include <cstdint>
 #include <string>
@@ -30,6 +34,7 @@ struct LoadOptions {
   double drainSeconds = 20;  // after the feeder stops, for the window's events to arrive
   bool keepFolder = false;   // leave the central, logs and server output behind
   std::string perfData;      // when set, `perf record` samples the server over the window into this file
+  double commandPauseSeconds = 0.3;  // between a reply and the next telecommand (0: no telecommands)
 };
 
 struct LoadResult {
@@ -42,6 +47,10 @@ struct LoadResult {
   double loadBefore = 0, loadAfter = 0;  // one-minute load average of the machine
   std::int64_t duplicates = 0;     // documents a client received more than once
   double insertedPerSecond = 0;    // events committed during the window, per second
+  // Telecommands sent during the window, those answered (within 10 s), and the
+  // time from the send to the reply's arrival; -1: none answered.
+  int commandsSent = 0, commandsAnswered = 0;
+  double commandP50Ms = -1, commandP99Ms = -1;
   std::string folder;              // when kept
 };
 

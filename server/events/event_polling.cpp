@@ -35,6 +35,10 @@ std::uint32_t u32(std::int32_t v) { return static_cast<std::uint32_t>(v); }
 
 }  // namespace
 
+int IntervaloPollingMs(const runtime::tConfiguracao& cfg) {
+  return cfg.Intervalo_Polling_ms > 0 ? cfg.Intervalo_Polling_ms : 1000;
+}
+
 db::SqlText sqlLeituraEventos(std::string_view tabela, std::int32_t linhas) {
   const std::string t(tabela);
   const std::string n = std::to_string(linhas);
@@ -94,6 +98,7 @@ void tLeituraEventos::ProcessFromDatabase() {
     }
   }
   vezProcessamento_ = (vezProcessamento_ + 1) % 3;
+  if (d_.cfg.Descarga_Fim_Passagem == 1) d_.canal.DescarregaFimPassagem();
 }
 
 void tLeituraEventos::processEvtCtrl() {

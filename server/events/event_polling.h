@@ -1,8 +1,8 @@
 #pragma once
 
 // Polling of the two event tables that the communication base fills for the
-// module, and scheduling of the queued telecommands. A one-second timer takes
-// turns: the control event table, the event table, one queued telecommand.
+// module, and scheduling of the queued telecommands. A timer (one second by
+// default) takes turns: the control event table, the event table, one queued telecommand.
 // Each pass takes the Posts past the position reached, lets the status events
 // update the telecommand table, filters the rest (event codes, logistic
 // events) and hands each event that passes to the outbound buffer with its
@@ -22,8 +22,13 @@
 // Wiring in the server object:
 //   tLeituraEventos leitura({cfg, estado, logs, sinal, iniPath, *dbBase, *dbZenthora, listaVeiculo, canal,
 //                            termina, &status});
-//   tmrProcessFromDatabase (1000 ms)  -> leitura.ProcessFromDatabase()
+//   tmrProcessFromDatabase (IntervaloPollingMs(cfg): 1000 ms by default) -> leitura.ProcessFromDatabase()
 //   tmrMonitorAcumulo     (10000 ms)  -> leitura.tmrMonitorAcumuloTimer()
+//
+// The interval changes nothing but the cadence: the three-tick turn, the
+// telecommand before every sixth row and the rows per pass stay. With
+// Descarga_Fim_Passagem 1 each tick ends by starting the flush of what its
+// job left in the outbound buffer, instead of leaving it to the timed flush.
 
 #include <cstdint>
 #include <functional>
@@ -68,6 +73,10 @@ class CanalEventos {
   virtual void LinhasRenumeradas(bool controle) = 0;
   // Processes at most one queued telecommand; true when one was taken.
   virtual bool tratarTelecmd() = 0;
+  // The job of a polling tick (a pass, or the telecommands of the third tick)
+  // ended: the documents waiting in the outbound buffer go now, unless a flush
+  // is running (they then go with the next one).
+  virtual void DescarregaFimPassagem() = 0;
 };
 
 struct DependenciasLeitura {
@@ -87,6 +96,9 @@ struct DependenciasLeitura {
   // passes filter by listaVeiculo.
   common::VisibilidadeVeiculos* visibilidade = nullptr;
 };
+
+// The polling timer's interval: Intervalo_Polling_ms, 1000 when below 1.
+int IntervaloPollingMs(const runtime::tConfiguracao& cfg);
 
 // The statements of one module's tables, in the connection's dialect.
 db::SqlText sqlLeituraEventos(std::string_view tabela, std::int32_t linhas);

@@ -156,6 +156,9 @@ void LinkClientes::SSocketClientConnect(QTcpSocket* socket) {
     return;
   }
 
+  // A flush hands each client its whole buffer in one send: Nagle would only
+  // hold its last segment back until the previous ones are acknowledged.
+  socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
   auto c = std::make_shared<Conexao>();
   c->socket = socket;
   c->numero = ++ultimaConexao_;

@@ -63,6 +63,8 @@ void LeChavesKorvatel(const ini::IniFile& ini, tConfiguracao& cfg) {
   cfg.Comandos_Por_Ciclo = ini.readInteger(kKorvatel, "Comandos_Por_Ciclo", 1);
   cfg.Espera_Max_Buffer = ini.readInteger(kKorvatel, "Espera_Max_Buffer", 0);
   cfg.Max_Comandos_Por_Conexao = ini.readInteger(kKorvatel, "Max_Comandos_Por_Conexao", 1000);
+  cfg.Intervalo_Polling_ms = ini.readInteger(kKorvatel, "Intervalo_Polling_ms", 1000);
+  cfg.Descarga_Fim_Passagem = ini.readInteger(kKorvatel, "Descarga_Fim_Passagem", 0);
   cfg.PORTA_HTTP = ini.readInteger(kKorvatel, "PORTA_HTTP", 0);
   cfg.Visibilidade_Global = ini.readInteger(kKorvatel, "Visibilidade_Global", 0);
   cfg.SolicitaLogin = text::upperAscii(cfg.SOLICITA_LOGIN) == "SIM";

@@ -44,6 +44,11 @@ struct tConfiguracao {
   // the command queue (0: no cap).
   std::int32_t Espera_Max_Buffer = 0;
   std::int32_t Max_Comandos_Por_Conexao = 1000;
+  // The polling timer's interval in milliseconds (below 1: 1000), and 1 when
+  // the documents a pass or a telecommand leaves in the outbound buffer go at
+  // once, instead of waiting for the timed flush.
+  std::int32_t Intervalo_Polling_ms = 1000;
+  std::int32_t Descarga_Fim_Passagem = 0;
   // Port of the monitoring endpoint on 127.0.0.1 (/health, /metrics); 0 = off.
   std::int32_t PORTA_HTTP = 0;
   // 1: the vehicles of the one logged-in user filter the events for every

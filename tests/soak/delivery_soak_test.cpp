@@ -24,6 +24,8 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "central/central.h"
 #include "central/quillon/post_text.h"
@@ -206,7 +208,21 @@ std::map<int, int> eventosRecebidos(const std::string& recebido) {
   return vezes;
 }
 
-struct Soak : ::testing::Test {
+// The settings a soak run adds to KORVATEL.INI (section KORVATEL).
+struct Perfil {
+  const char* nome;
+  std::vector<std::pair<const char*, const char*>> chaves;
+};
+
+const Perfil kPerfis[] = {
+    {"TimedFlush", {{"TIMER_BUFFER", "1"}}},
+    // the README's low-latency profile: short polling ticks, a flush at the end of each
+    {"LowLatency", {{"TIMER_BUFFER", "1"}, {"Intervalo_Polling_ms", "50"}, {"Descarga_Fim_Passagem", "1"}}},
+};
+
+void PrintTo(const Perfil& p, std::ostream* os) { *os << p.nome; }
+
+struct Soak : ::testing::TestWithParam<Perfil> {
   test::TempDir dir;
   central::CentralFiles files;
   std::unique_ptr<db::Connection> base;
@@ -219,7 +235,7 @@ struct Soak : ::testing::Test {
     opt.demo = true;
     files = test::centralParaProcessos(dir.path().string(), opt);
     ini::IniFile ini(files.ini);
-    ini.writeInteger("KORVATEL", "TIMER_BUFFER", 1);
+    for (const auto& [chave, valor] : GetParam().chaves) ini.writeString("KORVATEL", chave, valor);
     porta = ini.readInteger("KORVATEL", "KORVATEL_PORT", 0);
     base = db::Connection::open(files.urlBase);
   }
@@ -299,7 +315,7 @@ std::uint32_t sementeDoAmbiente() {
 // SIGKILL at random moments (seeded: KVT_SOAK_SEED gives a run's moments again) while 1,500
 // events flow; the server is started again each time and the client logs in
 // again on each new connection.
-TEST_F(Soak, EveryEventReachesTheClientAcrossKillsOfTheServer) {
+TEST_P(Soak, EveryEventReachesTheClientAcrossKillsOfTheServer) {
   constexpr int kEventos = 1500;
   constexpr int kEventosPorSegundo = 25;
   const std::uint32_t semente = sementeDoAmbiente();
@@ -352,7 +368,7 @@ TEST_F(Soak, EveryEventReachesTheClientAcrossKillsOfTheServer) {
 // TIMER_BUFFER 1: the stalled client is closed and the reader gets them all.
 // A flush that commits the position the passes reached instead of the rows
 // it carried loses here the event whose document waited for the next flush.
-TEST_F(Soak, AStalledClientIsClosedAndTheReaderGetsEveryEvent) {
+TEST_P(Soak, AStalledClientIsClosedAndTheReaderGetsEveryEvent) {
   constexpr int kEventos = 1200;
   ini::IniFile(files.ini).writeInteger("CONTROLE", "TIMEOUT", 3);
   Servidor servidor(dir.path().string());
@@ -433,3 +449,6 @@ TEST_F(Soak, AStalledClientIsClosedAndTheReaderGetsEveryEvent) {
   ::close(parado);
   EXPECT_EQ(servidor.para(), 0) << saidaServidor();
 }
+
+INSTANTIATE_TEST_SUITE_P(Profile, Soak, ::testing::ValuesIn(kPerfis),
+                         [](const ::testing::TestParamInfo<Perfil>& i) { return std::string(i.param.nome); });

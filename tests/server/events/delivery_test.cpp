@@ -471,6 +471,35 @@ const Caso kCasos[] = {
      }},
     {"ServingTwoOperatorsWhenTheFirstOneResets", [](Entrega& t) { operadoresComVeiculosDiferentes(t, true); }},
     {"ServingTwoOperatorsWhenTheSecondOneResets", [](Entrega& t) { operadoresComVeiculosDiferentes(t, false); }},
+    {"AtTheFlushThatEndsAPass",
+     [](Entrega& t) {
+       t.cfg.Descarga_Fim_Passagem = 1;
+       t.cria();
+       auto& ruim = t.conectaLeitor();  // served first: the reader gets nothing from the failed flush
+       auto& leitor = t.conectaLeitor();
+       t.postaEventos(4, true);
+       t.postaEventos(9, false, 4);
+       int entregas = 0, falhas = 0;
+       QObject::connect(t.link.get(), &link::LinkClientes::envioTerminado,
+                        [&](bool entregue) { ++(entregue ? entregas : falhas); });
+       // broken while the pass hands on its last row: the flush the pass
+       // starts as it ends is the first to meet it
+       t.aoRenderizar = [&](const std::string& post) {
+         if (ruim.vivo && post == Entrega::postEvento(true, 13)) t.quebra(ruim, "last row of the pass");
+       };
+       t.leitura->ProcessFromDatabase();  // control table: its flush delivers to both
+       t.verifica("control pass ended");
+       EXPECT_EQ(entregas, 1);
+       EXPECT_EQ(t.ini("ULTIMO_NUM_SEQ_PROCESSADO_CTRL"), 4);
+       t.leitura->ProcessFromDatabase();  // event table: its flush fails on the broken client
+       t.verifica("event pass ended");
+       EXPECT_EQ(falhas, 1);
+       EXPECT_EQ(t.ini("ULTIMO_NUM_SEQ_PROCESSADO"), 0);
+       EXPECT_EQ(t.estado.UltimoNumSeqProcessado, 0);  // rewound: the rows are read again
+       t.conclui("flush at the end of a pass");
+       EXPECT_FALSE(ruim.vivo);
+       t.recebeuTudo(leitor, "flush at the end of a pass");
+     }},
 };
 
 void PrintTo(const Caso& c, std::ostream* os) { *os << c.nome; }

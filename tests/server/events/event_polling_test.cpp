@@ -53,6 +53,8 @@ struct CanalGravador : events::CanalEventos {
     --comandosNaFila;
     return true;
   }
+  int fimPassagem = 0;
+  void DescarregaFimPassagem() override { ++fimPassagem; }
 };
 
 // The passes over a fresh central, with its real files, tables and log.
@@ -193,6 +195,13 @@ TEST_F(PollingFixture, TurnsTakeControlEventsThenEventsThenCommands) {
   // nothing was committed by the passes themselves
   EXPECT_EQ(ini("ULTIMO_NUM_SEQ_PROCESSADO"), 0);
   EXPECT_EQ(ini("ULTIMO_NUM_SEQ_PROCESSADO_CTRL"), 0);
+  // by default what a tick leaves waits for the timed flush; with
+  // Descarga_Fim_Passagem 1 every tick ends by offering it to the link
+  EXPECT_EQ(canal.fimPassagem, 0);
+  cfg.Descarga_Fim_Passagem = 1;
+  ciclo();
+  EXPECT_EQ(canal.fimPassagem, 3);
+  EXPECT_EQ(l.VezProcessamento(), 0);
 }
 
 TEST_F(PollingFixture, NoReadingWithoutConnectionOrDuringAFlush) {

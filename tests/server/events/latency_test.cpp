@@ -4,8 +4,14 @@
 // its time comes (the polling timer every second, tmrBuffer when it is due,
 // the next send attempt of a flush that waits). Five events a second keep
 // restarting the wait for the latest document, so only the bound on the
-// oldest one's wait (Espera_Max_Buffer) lets the timed flush come.
+// oldest one's wait (Espera_Max_Buffer) lets the timed flush come. Then the
+// flush at the end of a tick (Descarga_Fim_Passagem), driven the same way.
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <algorithm>
@@ -109,4 +115,142 @@ TEST_F(FluxoConstante, AClientLoggingInMidFlowGetsItsReplyAndEventsWithinTheLong
     EXPECT_LE(chegadas.em.at(id) - em, limite) << "event " << id << " written at " << em << " ms";
   }
   EXPECT_GT(depois, 100);
+}
+
+namespace {
+
+// Descarga_Fim_Passagem: what a tick's job (a pass, a queued telecommand)
+// leaves in the outbound buffer goes when the job ends, not TIMER_BUFFER later.
+struct FimDePassagem : Pipeline, ::testing::WithParamInterface<int> {
+  static std::string postEvento(int id, const std::string& texto = {}) {
+    const std::string v = std::to_string(id);
+    std::string post = "#5,2,20#21,4,1A2B#2A," + std::to_string(v.size()) + "," + v;
+    if (!texto.empty()) post += "#26," + std::to_string(texto.size()) + "," + texto;
+    return post;
+  }
+  static bool tem(const std::string& recebido, const std::string& trecho) {
+    return recebido.find(trecho) != std::string::npos;
+  }
+};
+
+// A client on a plain socket with a receive buffer as small as the system
+// allows, read only when the test says: a flush that carries more than the
+// connection holds in flight waits on it.
+struct LeitorLento {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  std::string recebido;
+  explicit LeitorLento(quint16 porta) {
+    int pequeno = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &pequeno, sizeof pequeno);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(porta);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  }
+  ~LeitorLento() { ::close(fd); }
+  void envia(const std::string& bytes) { ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+  void le() {
+    char b[65536];
+    for (ssize_t n; (n = ::recv(fd, b, sizeof b, MSG_DONTWAIT)) > 0;) recebido.append(b, static_cast<std::size_t>(n));
+  }
+};
+
+}  // namespace
+
+TEST_P(FimDePassagem, ATickThatLeavesDocumentsFlushesThemOnlyWithTheKey) {
+  const bool imediata = GetParam() == 1;
+  cfg.Descarga_Fim_Passagem = GetParam();
+  cria();
+  auto c = conecta();
+  c->envia(kLogin);
+  ASSERT_TRUE(esperaAte([&] { return fila_() == 1; }));
+  while (fila_() > 0) leitura->ProcessFromDatabase();
+  // the log-in's reply: at the end of the tick that took it, or with the timed flush
+  EXPECT_EQ(esperaAte([&] { return tem(c->recebido, "<CodMsg> -58 </CodMsg>"); }, 300), imediata);
+  if (!imediata) {
+    ASSERT_TRUE(link->TmrBuffer().isActive());
+    link->tmrBufferTimer();
+    ASSERT_TRUE(esperaAte([&] { return tem(c->recebido, "<CodMsg> -58 </CodMsg>"); }));
+  }
+  c->recebido.clear();
+
+  for (int id = 1; id <= 3; ++id) posta("tEvtPost02", postEvento(id));
+  ciclo();
+  giraLoop();
+  if (imediata) {
+    EXPECT_TRUE(esperaAte([&] { return tem(c->recebido, "<Velocidade> 3 </Velocidade>"); })) << c->recebido;
+    EXPECT_TRUE(tem(c->recebido, "<Velocidade> 1 </Velocidade>"));
+    EXPECT_EQ(link->Buffer().TamBufferEnvio(), 0);
+    EXPECT_EQ(ini("ULTIMO_NUM_SEQ_PROCESSADO"), 3);
+  } else {
+    // exactly as before: the documents wait TIMER_BUFFER seconds for the timed flush
+    EXPECT_EQ(c->recebido, "");
+    EXPECT_EQ(link->Buffer().Documentos(), 3);
+    EXPECT_EQ(ini("ULTIMO_NUM_SEQ_PROCESSADO"), 0);
+    ASSERT_TRUE(link->TmrBuffer().isActive());
+    EXPECT_EQ(link->TmrBuffer().interval(), cfg.TIMER_BUFFER * 1000);
+    link->tmrBufferTimer();
+    EXPECT_TRUE(esperaAte([&] { return tem(c->recebido, "<Velocidade> 3 </Velocidade>"); }));
+    EXPECT_EQ(ini("ULTIMO_NUM_SEQ_PROCESSADO"), 3);
+  }
+
+  // rows filtered out leave no document: they wait for the timed flush in both cases
+  posta("tEvtPost02", "#5,2,21#21,4,1A2B");
+  ciclo();
+  EXPECT_EQ(estado.UltimoNumSeqProcessado, 4);
+  EXPECT_EQ(ini("ULTIMO_NUM_SEQ_PROCESSADO"), 3);
+  EXPECT_TRUE(link->TmrBuffer().isActive());
+  link->tmrBufferTimer();
+  EXPECT_EQ(ini("ULTIMO_NUM_SEQ_PROCESSADO"), 4);
+  EXPECT_TRUE(excecoes.empty()) << excecoes.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Descarga_Fim_Passagem, FimDePassagem, ::testing::Values(0, 1));
+
+// The flush a pass started still waits on a slow client when the telecommand
+// tick queues a reply: the reply is not sent by that flush but by the one the
+// next tick starts once it is over.
+TEST_F(FimDePassagem, ARunningFlushLeavesWhatATickQueuedForTheNextOne) {
+  cfg.Descarga_Fim_Passagem = 1;
+  cria();
+  LeitorLento lento(link->PortaEscuta());
+  ASSERT_TRUE(esperaAte([&] { return link->NumConexoes() == 1; }));
+  lento.envia(kLogin);
+  ASSERT_TRUE(esperaAte([&] { return fila_() == 1; }));
+  while (fila_() > 0) leitura->ProcessFromDatabase();
+  ASSERT_TRUE(esperaAte([&] {
+    lento.le();
+    return tem(lento.recebido, "<CodMsg> -58 </CodMsg>");
+  }));
+
+  posta("tEvtPost02", postEvento(1, std::string(3 * 1024 * 1024, 'g')));
+  ciclo();
+  ASSERT_TRUE(link->EnvioEmAndamento()) << "the pass's flush should wait on the slow client";
+  EXPECT_EQ(estado.UltimoNumSeqProcessado, 1);
+
+  auto rapido = conecta();
+  rapido->envia(kLogin);
+  ASSERT_TRUE(esperaAte([&] { return fila_() == 1; }));
+  while (fila_() > 0) leitura->ProcessFromDatabase();  // the passes wait; the telecommand tick runs
+  ASSERT_TRUE(link->EnvioEmAndamento());
+  EXPECT_EQ(link->Buffer().Documentos(), 2);  // the event being sent, the reply after it
+  giraLoop();
+  EXPECT_FALSE(tem(rapido->recebido, "<CodMsg> -58 </CodMsg>"));
+
+  // the slow client takes everything; the flush ends with the event only
+  ASSERT_TRUE(esperaAte([&] {
+    lento.le();
+    if (link->EnvioEmAndamento()) link->tmrTentativaEnvioTimer();
+    return !link->EnvioEmAndamento();
+  }, 20000));
+  EXPECT_EQ(ini("ULTIMO_NUM_SEQ_PROCESSADO"), 1);
+  EXPECT_EQ(link->Buffer().Documentos(), 1);
+  giraLoop();
+  EXPECT_FALSE(tem(rapido->recebido, "<CodMsg> -58 </CodMsg>"));
+
+  leitura->ProcessFromDatabase();  // any tick: its end starts the next flush
+  EXPECT_TRUE(esperaAte([&] { return tem(rapido->recebido, "<CodMsg> -58 </CodMsg>"); })) << log().substr(0, 2000);
+  EXPECT_EQ(link->Buffer().TamBufferEnvio(), 0);
+  EXPECT_TRUE(excecoes.empty()) << excecoes.front();
 }

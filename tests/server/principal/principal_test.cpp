@@ -210,6 +210,23 @@ TEST_F(ServidorFixture, AHeartbeatIntervalOfZeroLeavesItsTimerStopped) {
   EXPECT_EQ(q.tmrDiagnostico().interval(), 3000);
 }
 
+// The polling timer ticks at Intervalo_Polling_ms; a value below 1 keeps the second.
+TEST_F(ServidorFixture, ThePollingTimerTicksAtItsConfiguredInterval) {
+  const struct {
+    const char* valor;  // nullptr: the key is absent
+    int intervalo;
+  } casos[] = {{nullptr, 1000}, {"50", 50}, {"0", 1000}, {"-20", 1000}};
+  for (const auto& c : casos) {
+    if (c.valor) ini::IniFile(files.ini).writeString("KORVATEL", "Intervalo_Polling_ms", c.valor);
+    auto& p = cria();
+    ASSERT_TRUE(p.FormCreate()) << logText();
+    EXPECT_TRUE(p.tmrProcessa().isActive());
+    EXPECT_EQ(p.tmrProcessa().interval(), c.intervalo) << (c.valor ? c.valor : "absent");
+    p.FormClose(nullptr);
+    principal.reset();
+  }
+}
+
 // A mistyped path in section BANCOS fails naming the path, before any
 // "conectado com sucesso", and creates no empty database.
 TEST_F(ServidorFixture, AMistypedDatabasePathFailsNamingItAndCreatesNothing) {

@@ -43,4 +43,6 @@ TEST(Configuracao, DefaultsDerivedValuesAndNegativePositions) {
   EXPECT_EQ(cfg.TIMEOUT, 2000);
   EXPECT_EQ(cfg.log.Arq_Log_Corrente, 1);
   EXPECT_EQ(cfg.NOME_MR, "ModCom02");
+  EXPECT_EQ(cfg.Intervalo_Polling_ms, 1000);
+  EXPECT_EQ(cfg.Descarga_Fim_Passagem, 0);
 }
