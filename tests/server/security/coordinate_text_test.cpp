@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/text/cp1252.h"
-#include "server/security/coordinate_text.h"
+#include "server/security/texto_coordenada.h"
 #include "tests/server/security/coordinate_shape.h"
 
 using namespace kvt::text::literals;

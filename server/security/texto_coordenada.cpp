@@ -1,4 +1,4 @@
-#include "server/security/coordinate_text.h"
+#include "server/security/texto_coordenada.h"
 
 #include <charconv>
 #include <cmath>

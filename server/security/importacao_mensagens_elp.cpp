@@ -1,10 +1,10 @@
-#include "server/security/elp_import.h"
+#include "server/security/importacao_mensagens_elp.h"
 
 #include "platform/text/cp1252.h"
 #include "platform/text/integer_text.h"
 #include "platform/text/trim.h"
 #include "server/common/elemento.h"
-#include "server/security/import_options.h"
+#include "server/security/opcoes_importacao.h"
 #include "server/telecmd/texto_xml.h"
 
 namespace kvt::security {
