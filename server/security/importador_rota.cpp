@@ -234,17 +234,17 @@ void tImportadorRota::leTolerancia(const xml::Element& elemento) {
   std::int32_t tolerancia = common::InteiroDoElemento(elemento, kToleranciaAusente);
   std::int32_t perfil = -1;
   if (tolerancia == kToleranciaAusente) {
+    // the default profile: its id as tParam gives it (0 without a row), its
+    // tolerance 0 when either row is missing
     tolerancia = 0;
+    perfil = 0;
     db::Statement qrParam(dbSSE_, sqlPerfilRotaPadrao());
     qrParam.bindInt("IdModulo", kModuloRota).bindInt("IdParam", kParamPerfilPadrao).open();
     if (!qrParam.eof()) {
-      const std::int32_t idPerfil = qrParam.field("ValParamDefault").asInt();
+      perfil = qrParam.field("ValParamDefault").asInt();
       db::Statement qrPerfil(dbSSE_, sqlToleranciaPerfilRota());
-      qrPerfil.bindInt("idPerfil", idPerfil).open();
-      if (!qrPerfil.eof()) {
-        tolerancia = qrPerfil.field("Tolerancia").asInt();
-        perfil = idPerfil;
-      }
+      qrPerfil.bindInt("idPerfil", perfil).open();
+      if (!qrPerfil.eof()) tolerancia = qrPerfil.field("Tolerancia").asInt();
     }
   }
   if (!ToleranciaRotaValida(tolerancia)) {

@@ -90,7 +90,7 @@ TEST(ImportacaoAleatoria, NeverBreaksTheRepliesOrTheStoredCoordinates) {
   Gerador g;
   for (int i = 0; i < 120; ++i) {
     const std::string doc = g.documento(i % 2 == 0);
-    amb.envia(cliente, doc);
+    amb.recebe(cliente, doc);
     confereDocumentos(amb.canal.recebido(cliente), doc);
     if (HasFatalFailure()) return;
   }
