@@ -188,8 +188,10 @@ TEST(ImportadorRota, NamesFollowTheOptionsAndTheReplyShowsThemAsReceived) {
   };
   for (const Caso& c : casos) {
     AmbienteImportacao amb;
+    amb.sse("INSERT INTO tGrupoRota (Nome) VALUES ('Centro')");
     amb.sse("INSERT INTO tRota (Nome, Tolerancia) VALUES ('Loja', 0), ('Loja [00001]', 0)");
     amb.importa("-11", c.opcoes + grupo("Centro", rota("Loja", "4") + rota("Nova", "") + rota("", "")));
+    EXPECT_EQ(amb.linhas("SELECT Nome FROM tGrupoRota"), (std::vector<std::string>{"Centro"})) << c.opcoes;
     EXPECT_EQ(amb.canal.enfileirados(),
               (std::vector<std::string>{statusRotas(
                   "centro", {{"loja", c.sts[0], {}}, {"nova", c.sts[1], {}}, {"", c.sts[2], {}}})}))
