@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "platform/geo/distance.h"
-#include "server/security/coordinate_text.h"
-#include "server/security/route_densification.h"
+#include "server/security/texto_coordenada.h"
+#include "server/security/densificacao_rota.h"
 
 using namespace kvt::security;
 

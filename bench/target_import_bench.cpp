@@ -19,7 +19,7 @@
 #include "server/runtime/configuracao.h"
 #include "server/runtime/log_files.h"
 #include "server/runtime/status_model.h"
-#include "server/security/coordinate_text.h"
+#include "server/security/texto_coordenada.h"
 #include "server/security/importador_alvo.h"
 #include "server/security/target_icon.h"
 #include "server/telecmd/resposta_erro.h"

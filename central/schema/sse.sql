@@ -14,7 +14,7 @@ CREATE TABLE kvtProcedimento (
 -- Groups of targets.
 CREATE TABLE tGrupo (
   IdGrupo      INTEGER PRIMARY KEY,
-  Nome_Grupo   TEXT,
+  Nome_Grupo   TEXT COLLATE NOCASE,
   IDRef        INTEGER,
   OrdemRecente TEXT
 );
@@ -24,7 +24,7 @@ CREATE TABLE tGrupo (
 CREATE TABLE tAlvo (
   IdAlvo          INTEGER PRIMARY KEY,
   IdGrupo         INTEGER,
-  Nome_Alvo       TEXT,
+  Nome_Alvo       TEXT COLLATE NOCASE,
   Lat_Alvo        TEXT,
   Lon_Alvo        TEXT,
   Ref_Alvo        TEXT,
@@ -73,7 +73,7 @@ CREATE TABLE tAlvoVeic (
 -- Definition profiles of targets.
 CREATE TABLE tPerfilAlvo (
   idPerfil        INTEGER PRIMARY KEY,
-  Nome            TEXT,
+  Nome            TEXT COLLATE NOCASE,
   Nabert_Alvo     INTEGER NOT NULL DEFAULT 0,
   Tabert_Alvo     INTEGER NOT NULL DEFAULT 0,
   Deseng_Alvo     INTEGER NOT NULL DEFAULT 0,
@@ -88,13 +88,13 @@ CREATE TABLE tPerfilAlvo (
 
 CREATE TABLE tGrupoCerca (
   IDGrupoCerca INTEGER PRIMARY KEY,
-  Nome         TEXT
+  Nome         TEXT COLLATE NOCASE
 );
 
 -- Definition profiles of fences: shape, sides and the entry and exit settings.
 CREATE TABLE tPerfilCerca (
   idPerfil           INTEGER PRIMARY KEY,
-  Nome               TEXT,
+  Nome               TEXT COLLATE NOCASE,
   Formato            INTEGER NOT NULL DEFAULT 0,
   Tipo               INTEGER NOT NULL DEFAULT 0,
   Lado_A             REAL NOT NULL DEFAULT 50,
@@ -118,7 +118,7 @@ CREATE TABLE tPerfilCerca (
 
 CREATE TABLE tCerca (
   IDCerca            INTEGER PRIMARY KEY,
-  Nome               TEXT,
+  Nome               TEXT COLLATE NOCASE,
   Latitude           TEXT,
   Longitude          TEXT,
   Referencia         TEXT,
@@ -172,19 +172,19 @@ CREATE TABLE tCercaVeic (
 
 CREATE TABLE tGrupoRota (
   IDGrupoRota INTEGER PRIMARY KEY,
-  Nome        TEXT
+  Nome        TEXT COLLATE NOCASE
 );
 
 CREATE TABLE tPerfilRota (
   idPerfil   INTEGER PRIMARY KEY,
-  Nome       TEXT,
+  Nome       TEXT COLLATE NOCASE,
   Tolerancia INTEGER NOT NULL DEFAULT 0
 );
 
 CREATE TABLE tRota (
   IDRota       INTEGER PRIMARY KEY,
   IDGrupoRota  INTEGER,
-  Nome         TEXT,
+  Nome         TEXT COLLATE NOCASE,
   Rua          TEXT,
   Numero       TEXT,
   Cidade       TEXT,

@@ -17,7 +17,7 @@ CREATE TABLE kvtProcedimento (
 -- check). KORVATELn uses CodigoPrograma n + 10; Quillon keeps its own row.
 CREATE TABLE tDiagnostico (
   CodigoPrograma            INTEGER PRIMARY KEY,
-  NomePrograma              TEXT,
+  NomePrograma              TEXT COLLATE NOCASE,
   DataHoraCarga             DATETIME,
   DataHoraUltimaAtualizacao DATETIME,
   IntervaloAtualizacao      INTEGER,
@@ -46,7 +46,7 @@ INSERT INTO tNroSeqComandoKVT (NroSeq) VALUES (0);
 CREATE TABLE tCmdPost (
   NumSeq    INTEGER PRIMARY KEY,
   IdBase    INTEGER,
-  ModCom    TEXT,
+  ModCom    TEXT COLLATE NOCASE,
   DHEntrada TEXT DEFAULT (datetime('now','localtime')),
   Post      TEXT
 );
@@ -64,7 +64,7 @@ CREATE TABLE tToken (
 CREATE TABLE tUsuario (
   idUsuario INTEGER PRIMARY KEY,
   Login     TEXT COLLATE NOCASE UNIQUE,
-  Nome      TEXT,
+  Nome      TEXT COLLATE NOCASE,
   Senha     BLOB,               -- MD5 of the upper-case password, 16 raw bytes
   Status    INTEGER NOT NULL DEFAULT 1,
   HabKVT    INTEGER NOT NULL DEFAULT 1
@@ -146,7 +146,7 @@ CREATE TABLE tVeiculo (
   CentralPrincipal     INTEGER NOT NULL DEFAULT 0,
   UsaFuncaoProgramavel INTEGER NOT NULL DEFAULT 0,
   BotBau               INTEGER NOT NULL DEFAULT 0,
-  linker_plano         TEXT,
+  linker_plano         TEXT COLLATE NOCASE,
   DataAlteracao        DATETIME DEFAULT (datetime('now','localtime'))
 );
 
@@ -199,7 +199,7 @@ CREATE TABLE tTelecomando (
   IdTerminal      INTEGER,
   CodMsg          INTEGER,
   StatusEnvio     INTEGER NOT NULL DEFAULT 16,
-  Origem          TEXT,
+  Origem          TEXT COLLATE NOCASE,
   IdUsuario       INTEGER,
   DesabilitarGPRS INTEGER NOT NULL DEFAULT 0,
   Token1          TEXT,
@@ -291,8 +291,8 @@ CREATE TABLE tCfgTrocaOperadoraCelular (
 -- at least two digits).
 CREATE TABLE tlnk_planoXcomando (
   IdLink       INTEGER PRIMARY KEY,
-  TX_Plano     TEXT,
-  idComandoHex TEXT
+  TX_Plano     TEXT COLLATE NOCASE,
+  idComandoHex TEXT COLLATE NOCASE
 );
 
 -- Remote operations: the vehicle's answer to a configuration telecommand
@@ -307,7 +307,7 @@ CREATE TABLE tOpRemota (
 
 CREATE TABLE tGrupoMacro (
   IdGrupo    INTEGER PRIMARY KEY,
-  Nome_Grupo TEXT,
+  Nome_Grupo TEXT COLLATE NOCASE,
   IdRef      INTEGER
 );
 
@@ -405,7 +405,7 @@ INSERT INTO tcontadorgenerico (nomeCont, valor) VALUES ('ComunicacaoDaCentral', 
 
 CREATE TABLE tCentral (
   IdCentral INTEGER PRIMARY KEY,
-  Nome      TEXT,
+  Nome      TEXT COLLATE NOCASE,
   IP        TEXT,
   Port      INTEGER
 );
@@ -443,9 +443,9 @@ CREATE TABLE tCentralDestinoPermissoes (
 -- holds its profiles (TabelaConf).
 CREATE TABLE tOpcoesOperacao (
   IdOpcao            INTEGER PRIMARY KEY,
-  NomeOpcao          TEXT,
+  NomeOpcao          TEXT COLLATE NOCASE,
   CodMsgHex          TEXT,
-  TabelaConf         TEXT,
+  TabelaConf         TEXT COLLATE NOCASE,
   FlagCentralRastSeg TEXT
 );
 
@@ -456,7 +456,7 @@ CREATE TABLE tCfgPerfil (
   IdPerfil           INTEGER PRIMARY KEY,
   IdConfig           INTEGER,
   IdOpcao            INTEGER,
-  Nome               TEXT,
+  Nome               TEXT COLLATE NOCASE,
   IdTerminal         INTEGER NOT NULL DEFAULT 0,
   IdSequencia        INTEGER NOT NULL DEFAULT 0,
   FlagCentralRastSeg TEXT,
@@ -483,7 +483,7 @@ CREATE VIEW tCfgBloqueio       AS SELECT * FROM tCfgPerfil WHERE IdOpcao = 13;
 
 CREATE TABLE tOperacao (
   IdOperacao INTEGER PRIMARY KEY,
-  Nome       TEXT
+  Nome       TEXT COLLATE NOCASE
 );
 
 -- The items of an operation: one configuration of one kind each.
@@ -491,9 +491,9 @@ CREATE TABLE tItensOperacao (
   IdItem           INTEGER PRIMARY KEY,
   IdOperacao       INTEGER,
   IDConfiguracao   INTEGER,
-  NomeConfiguracao TEXT,
+  NomeConfiguracao TEXT COLLATE NOCASE,
   IdOpcao          INTEGER,
-  NomeOpcaoConf    TEXT
+  NomeOpcaoConf    TEXT COLLATE NOCASE
 );
 
 -- Operations associated with vehicles (Status 0: waiting, 1: transmitted).
@@ -501,7 +501,7 @@ CREATE TABLE tTransOperacao (
   IdTransOperacao INTEGER PRIMARY KEY,
   IdOperacao      INTEGER,
   IdTerminal      INTEGER,
-  NomeOperacao    TEXT,
+  NomeOperacao    TEXT COLLATE NOCASE,
   IdUsuario       INTEGER,
   Status          INTEGER NOT NULL DEFAULT 0,
   DtAssociacao    TEXT DEFAULT (datetime('now','localtime')),
@@ -527,7 +527,7 @@ CREATE TABLE tCfgAlvoVeic (
   IdTerminal     INTEGER,
   IdAlvo         INTEGER,
   NumOrdemRef    INTEGER,
-  Nome_Alvo      TEXT,
+  Nome_Alvo      TEXT COLLATE NOCASE,
   TipoAlvos      INTEGER,
   Persistencia   INTEGER,
   EmSobreposicao INTEGER
@@ -538,7 +538,7 @@ CREATE TABLE tCfgAlvoVeic (
 CREATE TABLE tMensagemExtensaoLogistica (
   idMsg    INTEGER PRIMARY KEY,
   TipoMsg  INTEGER,            -- 0 and 1 arrival, 2 departure
-  Mensagem TEXT,               -- at most 18 characters
+  Mensagem TEXT COLLATE NOCASE,               -- at most 18 characters
   Visivel  INTEGER NOT NULL DEFAULT 1
 );
 
@@ -561,12 +561,12 @@ CREATE TABLE tCfgListaParadas (
   IdSequencia        INTEGER PRIMARY KEY,
   IdTerminal         INTEGER,
   IdConfig           INTEGER,
-  TituloListaParadas TEXT,
+  TituloListaParadas TEXT COLLATE NOCASE,
   TipoChegada        INTEGER,
   TipoSaida          INTEGER,
   ListaParadas       INTEGER,
   NaturezaOperacao   INTEGER,
-  Nome_Perfil        TEXT
+  Nome_Perfil        TEXT COLLATE NOCASE
 );
 
 -- Rules of the maker's tracker catalogue that the vehicle commands follow:
@@ -578,7 +578,7 @@ CREATE TABLE tCfgListaParadas (
 --                             that take free-text and binary messages by satellite;
 --   'AceitaFormatadaSatelite' the same for formatted messages.
 CREATE TABLE tRegraRastreadorKVT (
-  Regra        TEXT,
+  Regra        TEXT COLLATE NOCASE,
   Rastreador   INTEGER,
   VersaoMinima TEXT,
   VersaoMaxima TEXT

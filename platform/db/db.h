@@ -108,6 +108,9 @@ class Connection {
   // Reopens a closed connection with the same URL.
   virtual void reopen() = 0;
   const std::string& url() const { return url_; }
+  // Statements created on this connection so far: a loop that prepares its
+  // statement once shows here as one, not one per pass.
+  std::int64_t statementsPrepared() const { return statementsPrepared_; }
 
  protected:
   explicit Connection(std::string url) : url_(std::move(url)) {}
@@ -125,6 +128,7 @@ class Connection {
   friend class Statement;
   friend struct detail::Access;
   std::string url_;
+  std::int64_t statementsPrepared_ = 0;
 };
 
 // A statement with named parameters (":" before the name; the same name may

@@ -7,10 +7,14 @@ namespace kvt::db {
 using namespace kvt::text::literals;
 
 Statement::Statement(Connection& connection, const SqlText& sql)
-    : connection_(connection), sql_(sql.of(connection.dialect())) {}
+    : connection_(connection), sql_(sql.of(connection.dialect())) {
+  ++connection.statementsPrepared_;
+}
 
 Statement::Statement(Connection& connection, std::string sqlForThisDialect)
-    : connection_(connection), sql_(std::move(sqlForThisDialect)) {}
+    : connection_(connection), sql_(std::move(sqlForThisDialect)) {
+  ++connection.statementsPrepared_;
+}
 
 Statement::~Statement() = default;
 

@@ -14,16 +14,40 @@ pugi::xml_node wrap(pugi::xml_node_struct* n) { return pugi::xml_node(n); }
 
 bool isText(const pugi::xml_node& n) { return n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata; }
 
-pugi::xml_node firstText(pugi::xml_node_struct* n) {
-  for (pugi::xml_node c = wrap(n).first_child(); c; c = c.next_sibling())
-    if (isText(c)) return c;
-  return {};
-}
-
 bool onlyBlanks(std::string_view s) {
   for (char c : s)
     if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
   return true;
+}
+
+// The first text child; a text of blanks only counts with `blanks`.
+pugi::xml_node firstText(pugi::xml_node_struct* n, bool blanks = false) {
+  for (pugi::xml_node c = wrap(n).first_child(); c; c = c.next_sibling())
+    if (isText(c) && (blanks || c.type() == pugi::node_cdata || !onlyBlanks(c.value()))) return c;
+  return {};
+}
+
+// What went wrong, as the windows and the log show it.
+std::string descricaoErro(pugi::xml_parse_status status) {
+  using namespace text::literals;
+  switch (status) {
+    case pugi::status_file_not_found: return "arquivo não encontrado"_cp;
+    case pugi::status_io_error: return "erro de leitura"_cp;
+    case pugi::status_out_of_memory: return "memória insuficiente"_cp;
+    case pugi::status_unrecognized_tag: return "marcação não reconhecida"_cp;
+    case pugi::status_bad_pi: return "instrução de processamento inválida"_cp;
+    case pugi::status_bad_comment: return "comentário inválido"_cp;
+    case pugi::status_bad_cdata: return "seção CDATA inválida"_cp;
+    case pugi::status_bad_doctype: return "declaração de tipo de documento inválida"_cp;
+    case pugi::status_bad_pcdata: return "texto inválido"_cp;
+    case pugi::status_bad_start_element: return "marca de abertura inválida"_cp;
+    case pugi::status_bad_attribute: return "atributo inválido"_cp;
+    case pugi::status_bad_end_element: return "marca de fechamento inválida"_cp;
+    case pugi::status_end_element_mismatch: return "marca de abertura sem a marca de fechamento correspondente"_cp;
+    case pugi::status_append_invalid_root: return "elemento raiz inválido"_cp;
+    case pugi::status_no_document_element: return "documento sem elemento raiz"_cp;
+    default: return "erro de sintaxe"_cp;
+  }
 }
 
 }  // namespace
@@ -53,6 +77,7 @@ Element Element::child(std::string_view upper) const {
 }
 
 bool Element::hasTextChild() const { return node_ && firstText(node_); }
+bool Element::hasTextNode() const { return node_ && firstText(node_, true); }
 
 std::string Element::rawValue() const {
   if (!node_) return {};
@@ -72,11 +97,15 @@ bool Document::parse(std::string_view bytes) {
   errors_.clear();
   doc_->reset();
   // escapes are decoded by decodeEntities, so references land in Windows-1252
-  // fragment mode keeps text outside the root element, so it can be refused below
-  const unsigned options = (pugi::parse_default | pugi::parse_declaration | pugi::parse_fragment) & ~pugi::parse_escapes;
+  // fragment mode keeps text outside the root element, so it can be refused below;
+  // an element whose only child is a text of blanks keeps that text
+  const unsigned options =
+      (pugi::parse_default | pugi::parse_declaration | pugi::parse_fragment | pugi::parse_ws_pcdata_single) &
+      ~pugi::parse_escapes;
   const pugi::xml_parse_result result = doc_->load_buffer(bytes.data(), bytes.size(), options, pugi::encoding_utf8);
+  using namespace text::literals;
   if (!result) {
-    errors_.push_back("Erro na posição " + std::to_string(result.offset) + ": " + result.description());
+    errors_.push_back("Erro na posição "_cp + std::to_string(result.offset) + ": " + descricaoErro(result.status));
     doc_->reset();
     return false;
   }
@@ -84,15 +113,14 @@ bool Document::parse(std::string_view bytes) {
   for (pugi::xml_node n = doc_->first_child(); n; n = n.next_sibling()) {
     if (n.type() == pugi::node_element) ++roots;
     if (isText(n) && !onlyBlanks(n.value())) {
-      errors_.push_back(roots ? "Texto após o elemento raiz" : "Texto antes do elemento raiz");
+      errors_.push_back(roots ? "Texto após o elemento raiz"_cp : "Texto antes do elemento raiz"_cp);
     }
     if (n.type() == pugi::node_declaration && n != doc_->first_child()) {
-      errors_.push_back("Declaração XML fora do início do documento");
+      errors_.push_back("Declaração XML fora do início do documento"_cp);
     }
   }
-  if (roots == 0) errors_.push_back("Documento sem elemento raiz");
-  if (roots > 1) errors_.push_back("Mais de um elemento raiz");
-  for (auto& e : errors_) e = text::utf8ToCp1252(e);
+  if (roots == 0) errors_.push_back("Documento sem elemento raiz"_cp);
+  if (roots > 1) errors_.push_back("Mais de um elemento raiz"_cp);
   if (!errors_.empty()) {
     doc_->reset();
     return false;

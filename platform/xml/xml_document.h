@@ -34,7 +34,11 @@ class Element {
   std::string value() const;
   // Text of the first text child as stored (entities decoded, not trimmed).
   std::string rawValue() const;
+  // A text child that is not blanks only: the text the readers above see.
   bool hasTextChild() const;
+  // Any text child, also one of blanks only (kept when it is the element's
+  // only child): tells an element written with blanks from an empty one.
+  bool hasTextNode() const;
 
  private:
   friend class Document;
@@ -45,7 +49,8 @@ class Element {
 // A parsed document. Texts are Windows-1252 bytes and pass through unchanged;
 // character references are decoded into Windows-1252 too. Rejects what a
 // conforming parser rejects: no root element, several root elements, text
-// after the root element, mismatched or unclosed tags.
+// after the root element, mismatched or unclosed tags. The error texts are
+// Portuguese, in Windows-1252, like every text the system shows.
 class Document {
  public:
   Document();

@@ -3,6 +3,7 @@
 // messages (-13) and those configured for one tracker (-14), and the
 // pre-defined messages (-16). Each list is one reply body for every client.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -86,8 +87,14 @@ namespace {
 constexpr std::int32_t kPrimeiraOpcaoNaoListada = 26;
 
 // A value of a body that goes through LimpaAcentos as a whole: cleaned the
-// same way here, and with no markup left.
-std::string SemAcentos(std::string_view texto) { return Literal(LimpaAcentos(texto)); }
+// same way here, and with no markup left. A zero byte (a name stored by an
+// older import for a console that could not show a character) becomes a
+// blank: no client reads a document that holds one.
+std::string SemAcentos(std::string_view texto) {
+  std::string limpo = Literal(LimpaAcentos(texto));
+  std::replace(limpo.begin(), limpo.end(), '\0', ' ');
+  return limpo;
+}
 
 // The hash of a formatted message, rounded, as upper-case hexadecimal of its
 // 32 bits (the hash is a signed 32-bit number).

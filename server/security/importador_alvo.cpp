@@ -8,9 +8,9 @@
 #include "platform/text/trim.h"
 #include "server/common/elemento.h"
 #include "server/common/veiculo.h"
-#include "server/security/coordinate_text.h"
-#include "server/security/import_names.h"
-#include "server/security/import_options.h"
+#include "server/security/texto_coordenada.h"
+#include "server/security/nomes_importacao.h"
+#include "server/security/opcoes_importacao.h"
 #include "server/security/target_icon.h"
 #include "server/telecmd/texto_xml.h"
 

@@ -15,7 +15,7 @@
 #include "platform/db/db.h"
 #include "platform/xml/xml_document.h"
 #include "server/common/linked_list.h"
-#include "server/security/import_status.h"
+#include "server/security/status_importacao.h"
 #include "server/runtime/log_files.h"
 #include "server/telecmd/canal_clientes.h"
 #include "server/telecmd/resposta_erro.h"

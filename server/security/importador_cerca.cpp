@@ -7,9 +7,9 @@
 #include "platform/text/trim.h"
 #include "server/common/elemento.h"
 #include "server/common/veiculo.h"
-#include "server/security/coordinate_text.h"
-#include "server/security/import_names.h"
-#include "server/security/import_options.h"
+#include "server/security/texto_coordenada.h"
+#include "server/security/nomes_importacao.h"
+#include "server/security/opcoes_importacao.h"
 #include "server/telecmd/texto_xml.h"
 
 namespace kvt::security {
@@ -143,7 +143,19 @@ bool tGrupoCerca::Igual(const common::tValorNo& outro) const {
 }
 
 tImportadorCerca::tImportadorCerca(const Dependencias& d)
-    : canal_(d.canal), respostas_(d.respostas), dbZenthora_(d.dbZenthora), dbSSE_(d.dbSSE) {}
+    : canal_(d.canal),
+      respostas_(d.respostas),
+      dbZenthora_(d.dbZenthora),
+      dbSSE_(d.dbSSE),
+      qrNomeExiste_(d.dbSSE, sqlNomeCercaExiste()),
+      qrPerfilPadrao_(d.dbSSE, sqlPerfilCercaPadrao()),
+      qrPerfil_(d.dbSSE, sqlPerfilCerca()),
+      qrCerca_(d.dbSSE, sqlCerca()),
+      upInsere_(d.dbSSE, sqlInsereCerca()),
+      upModifica_(d.dbSSE, sqlModificaCerca()),
+      qrIdCerca_(d.dbSSE, sqlIdCerca()),
+      qrAssocia_(d.dbSSE, sqlAssociaCercaVeic()),
+      qrPresenca_(d.dbSSE, sqlCercaVeicExiste()) {}
 
 tImportadorCerca::~tImportadorCerca() = default;
 
@@ -255,10 +267,11 @@ void tImportadorCerca::leCerca(const xml::Element& primeiro, tParametroCerca& ce
 }
 
 bool tImportadorCerca::nomeExiste(const std::string& nome) {
-  db::Statement qr(dbSSE_, sqlNomeCercaExiste());
-  qr.bindText("nome", nome);
-  qr.open();
-  return !qr.eof();
+  qrNomeExiste_.bindText("nome", nome);
+  qrNomeExiste_.open();
+  const bool existe = !qrNomeExiste_.eof();
+  qrNomeExiste_.close();
+  return existe;
 }
 
 void tImportadorCerca::decideEGrava(tGrupoCerca& grupo, tParametroCerca& cerca) {
@@ -278,18 +291,20 @@ void tImportadorCerca::decideEGrava(tGrupoCerca& grupo, tParametroCerca& cerca) 
 // no profile.
 void tImportadorCerca::carregaPerfil(tParametroCerca& cerca) {
   if (cerca.IdPerfil == -1) {
-    db::Statement qr(dbSSE_, sqlPerfilCercaPadrao());
-    qr.bindInt("IdModulo", kModuloCerca).bindInt("IdParam", kParamPerfilCerca);
-    qr.open();
-    if (!qr.eof()) cerca.IdPerfil = text::strToIntDef(text::trim(qr.field("ValParamDefault").asString()), -1);
+    db::Statement& padrao = qrPerfilPadrao_;
+    padrao.bindInt("IdModulo", kModuloCerca).bindInt("IdParam", kParamPerfilCerca);
+    padrao.open();
+    if (!padrao.eof()) cerca.IdPerfil = text::strToIntDef(text::trim(padrao.field("ValParamDefault").asString()), -1);
+    padrao.close();
   }
-  db::Statement qr(dbSSE_, sqlPerfilCerca());
+  db::Statement& qr = qrPerfil_;
   qr.bindInt("idPerfil", cerca.IdPerfil);
   qr.open();
   tValoresPerfilCerca& v = cerca.Perfil;
   if (qr.eof()) {
     v = {};
     cerca.IdPerfil = -1;
+    qr.close();
     return;
   }
   auto i = [&](const char* coluna) { return qr.field(coluna).asInt(); };
@@ -312,6 +327,7 @@ void tImportadorCerca::carregaPerfil(tParametroCerca& cerca) {
   v.SaiLacreCarreta = i("SaiLacreCarreta");
   v.SaiAcao = i("SaiAcao");
   v.SaiAtivaRastreador = i("SaiAtivaRastreador");
+  qr.close();
 }
 
 // Reads the row by name, then runs the modify statement for an existing row or
@@ -319,17 +335,18 @@ void tImportadorCerca::carregaPerfil(tParametroCerca& cerca) {
 std::int32_t tImportadorCerca::grava(tParametroCerca& cerca) {
   try {
     carregaPerfil(cerca);
-    db::Statement qr(dbSSE_, sqlCerca());
+    db::Statement& qr = qrCerca_;
     qr.bindText("Nome", cerca.Nome);
     qr.open();
     const bool existente = !qr.eof();
 
-    db::Statement up(dbSSE_, existente ? sqlModificaCerca() : sqlInsereCerca());
+    db::Statement& up = existente ? upModifica_ : upInsere_;
     if (existente) {
       up.bindInt("OLD_IDCerca", qr.field("IDCerca").asInt64()).bind("Obs", qr.field("Obs"));
     } else {
       up.bindNull("obs");
     }
+    qr.close();
     const tValoresPerfilCerca& v = cerca.Perfil;
     up.bindInt("IDGrupoCerca", idGrupo_)
         .bindText("Nome", cerca.Nome)
@@ -377,16 +394,14 @@ std::int32_t tImportadorCerca::grava(tParametroCerca& cerca) {
 void tImportadorCerca::associa(tParametroCerca& cerca) {
   if (cerca.StatusImportacao != 0) return;
   if (veiculos_.Vazia()) return;
-  {
-    db::Statement qr(dbSSE_, sqlIdCerca());
-    qr.bindText("Nome", cerca.Nome);
-    qr.open();
-    if (!qr.eof()) cerca.IdCerca = qr.field("IdCerca").asInt();
-  }
+  qrIdCerca_.bindText("Nome", cerca.Nome);
+  qrIdCerca_.open();
+  if (!qrIdCerca_.eof()) cerca.IdCerca = qrIdCerca_.field("IdCerca").asInt();
+  qrIdCerca_.close();
   for (auto* no = veiculos_.Primeiro(); no; no = no->Proximo()) {
     const auto& veiculo = static_cast<const common::tVeiculo&>(no->Valor());
     try {
-      db::Statement associa(dbSSE_, sqlAssociaCercaVeic());
+      db::Statement& associa = qrAssocia_;
       associa.bindInt("IdVeiculo", veiculo.IdTerminal())
           .bindInt("IdCerca", cerca.IdCerca)
           .bindInt("IDTransp", veiculo.idTransp())
@@ -396,10 +411,12 @@ void tImportadorCerca::associa(tParametroCerca& cerca) {
     } catch (const db::DbError& falha) {
       relancaSePerdida(falha);
     }
-    db::Statement presenca(dbSSE_, sqlCercaVeicExiste());
+    db::Statement& presenca = qrPresenca_;
     presenca.bindInt("IDVeiculo", veiculo.IdTerminal()).bindInt("IdCerca", cerca.IdCerca);
     presenca.open();
-    cerca.Veiculos.Adiciona(std::make_unique<common::tStatusAssociacaoVeiculo>(veiculo.IdTerminal(), presenca.eof() ? 1 : 0));
+    const bool ausente = presenca.eof();
+    presenca.close();
+    cerca.Veiculos.Adiciona(std::make_unique<common::tStatusAssociacaoVeiculo>(veiculo.IdTerminal(), ausente ? 1 : 0));
   }
 }
 

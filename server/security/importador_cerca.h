@@ -107,6 +107,10 @@ class tImportadorCerca {
   common::tListaEncadeada veiculos_;  // common::tVeiculo, newest in front
   common::tListaEncadeada grupos_;    // tGrupoCerca
   std::int32_t idGrupo_ = 0;
+
+  // prepared once for the document and re-executed for every fence and vehicle
+  db::Statement qrNomeExiste_, qrPerfilPadrao_, qrPerfil_, qrCerca_, upInsere_, upModifica_, qrIdCerca_, qrAssocia_,
+      qrPresenca_;
 };
 
 }  // namespace kvt::security

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "server/security/elp_import.h"
-#include "server/security/route_import.h"
+#include "server/security/importacao_mensagens_elp.h"
+#include "server/security/importador_rota.h"
 #include "server/security/importador_alvo.h"
 #include "server/security/importador_cerca.h"
 #include "server/telecmd/tele_cmd.h"

@@ -1,6 +1,7 @@
 #include "server/telecmd/comando_veiculo.h"
 
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 
@@ -161,9 +162,21 @@ bool tComandoVeiculo::EnviaComandoVeiculo(const PedidoTeleCmd& pedido) {
     erro(c, "Base fora do ar, não é possível realizar a transmissão do telecomando"_cp, 306);
     return c.resultado;
   }
+  // each vehicle served takes the next sequence number: the last one must still be a 32-bit number
+  if (!sequenciaCabe(c)) {
+    erro(c, "IdSeqMsg inválido para o Telecomando="_cp + std::to_string(c.codMsg));
+    return c.resultado;
+  }
   // 7. every vehicle, from the front
   enviaParaVeiculos(c);
   return c.resultado;
+}
+
+bool tComandoVeiculo::sequenciaCabe(const Comando& c) {
+  const std::size_t veiculos = c.veiculos.Terminais().size();
+  return veiculos == 0 ||
+         static_cast<std::int64_t>(c.IdSeqMsg) + static_cast<std::int64_t>(veiculos) - 1 <=
+             std::numeric_limits<std::int32_t>::max();
 }
 
 bool tComandoVeiculo::leElementos(Comando& c, const xml::Element& raiz) {
@@ -204,7 +217,9 @@ bool tComandoVeiculo::leElementos(Comando& c, const xml::Element& raiz) {
       c.IdMensagemPre = *v;
     } else if (nome == "CONFIRMALEITURA") {
       const auto v = numero(e);
-      if (!v) {
+      // the base reads the confirmation as one character ("24,1,"): a number of
+      // more digits would make the token lie about its length
+      if (!v || *v < 0 || *v > 9) {
         erro(c, "Tag <ConfirmaLeitura> está em branco, não é possível realizar a transmissão da mensagem livre"_cp);
         return false;
       }
@@ -447,7 +462,7 @@ void tComandoVeiculo::armazena(Comando& c, std::int32_t veiculo, const Transmiss
   if (c.codMsg == kMensagemLivre)
     log("Enviando Mensagens Livre para IdTerminal[" + std::to_string(c.referencia) + "] IdSeqMsg[" +
         std::to_string(c.IdSeqMsg) + "] IdMensagem[" + std::to_string(c.IdMensagem) + "] Texto[" + c.Texto + "]");
-  ++c.IdSeqMsg;
+  if (c.IdSeqMsg < std::numeric_limits<std::int32_t>::max()) ++c.IdSeqMsg;  // the last number ends no sequence
 
   if (c.codMsg == kMensagemLivre || c.codMsg == kMensagemPreDefinida) {
     spRecMensagemEnv_.bindInt("IdSequencia", idSequencia)

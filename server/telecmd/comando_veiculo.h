@@ -55,6 +55,8 @@ class tComandoVeiculo {
  private:
   struct Comando;
 
+  // The sequence numbers of every listed vehicle fit 32 bits.
+  static bool sequenciaCabe(const Comando& c);
   bool leElementos(Comando& c, const xml::Element& raiz);
   bool verificaPlano(Comando& c, std::int32_t rastreador);
   bool aplicaTokens(Comando& c, std::int32_t rastreador);

@@ -268,7 +268,7 @@ bool tMensagensFormatadas::gravaDefinicoes(const std::vector<Macro>& macros, std
     try {
       insCfgMacro_.bindInt("idMacro", m.idMacro)
           .bindInt("idultimo", 0)
-          .bindText("Titulo", FiltraTextoTerminal(m.Titulo, console))
+          .bindText("Titulo", FiltraNomeConsole(m.Titulo, console))
           .bindInt("Terminal", m.Terminal)
           .bindInt("idGrupo", grupo)
           .bindInt("Enviado", 0)
@@ -278,7 +278,7 @@ bool tMensagensFormatadas::gravaDefinicoes(const std::vector<Macro>& macros, std
       insCfgMacro_.execute();
     } catch (const db::DbError& e) {
       if (e.connectionLost()) throw;  // the fatal path, not this vehicle alone
-      log("Erro ao inserir Mensagem Formatada Nº "_cp + std::to_string(m.hash) + " no banco de dados. ", true);
+      log("Erro ao inserir Mensagem Formatada Nº "_cp + std::to_string(m.hash) + " no banco de dados. ");
       return false;
     }
 
@@ -288,7 +288,7 @@ bool tMensagensFormatadas::gravaDefinicoes(const std::vector<Macro>& macros, std
         insCfgMacroCampo_.bindInt("idMacro", m.idMacro)
             .bindInt("idCampo", c.idCampo)
             .bindInt("Hash", m.hash)
-            .bindText("Nome", FiltraTextoTerminal(c.Nome, console))
+            .bindText("Nome", FiltraNomeConsole(c.Nome, console))
             .bindInt("Tipo", c.Tipo)
             .bindInt("Tam", TamanhoDoTipo(c.Tipo, c.Tam))
             .bindInt("lin", c.lin != 0 ? c.lin : linha)
@@ -301,17 +301,24 @@ bool tMensagensFormatadas::gravaDefinicoes(const std::vector<Macro>& macros, std
       } catch (const db::DbError& e) {
         if (e.connectionLost()) throw;
         log("Erro ao inserir Campo de Mensagem Formatada Nº "_cp + std::to_string(m.hash) + " no banco de dados. " +
-                e.what(),
-            true);
+            e.what());
         return false;
       }
       linha += 2;
     }
 
-    insMacroVeic_.bindInt("idMacro", m.idMacro)
-        .bindInt("idTerminal", veiculo)
-        .bindInt("IdSeq", static_cast<std::int32_t>(i) + 1)
-        .execute();
+    try {
+      insMacroVeic_.bindInt("idMacro", m.idMacro)
+          .bindInt("idTerminal", veiculo)
+          .bindInt("IdSeq", static_cast<std::int32_t>(i) + 1)
+          .execute();
+    } catch (const db::DbError& e) {
+      if (e.connectionLost()) throw;
+      // like a definition that cannot be stored: this vehicle stops, the next one goes on
+      log("Erro ao associar Mensagem Formatada Nº "_cp + std::to_string(m.hash) + " ao IdTerminal[" +
+          std::to_string(veiculo) + "] no banco de dados. " + e.what());
+      return false;
+    }
   }
   return true;
 }

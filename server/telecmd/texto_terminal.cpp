@@ -1,5 +1,7 @@
 #include "server/telecmd/texto_terminal.h"
 
+#include "server/telecmd/texto_xml.h"
+
 namespace kvt::telecmd {
 
 db::SqlText sqlTipoConsoleTerminal(std::int32_t idTerminal) {
@@ -28,6 +30,19 @@ std::string FiltraTextoTerminal(std::string_view texto, std::int32_t tipoConsole
     if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
     else if (c == kCedilhaMinusculo) c = kCedilhaMaiusculo;
     ch = consoleMostra(c) ? static_cast<char>(c) : '\0';
+  }
+  return saida;
+}
+
+std::string FiltraNomeConsole(std::string_view texto, std::int32_t tipoConsole) {
+  std::string saida(texto);
+  if (tipoConsole == kConsoleCompleto) return saida;
+  for (char& ch : saida) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c == kCedilhaMinusculo) c = kCedilhaMaiusculo;
+    if (!consoleMostra(c)) c = static_cast<unsigned char>(LimpaAcentos(std::string_view(&ch, 1))[0]);
+    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+    ch = consoleMostra(c) && c != 8 && c != 13 ? static_cast<char>(c) : ' ';
   }
   return saida;
 }

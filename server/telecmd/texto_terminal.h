@@ -24,6 +24,13 @@ db::SqlText sqlTipoConsoleTerminal(std::int32_t idTerminal);
 // never changes.
 std::string FiltraTextoTerminal(std::string_view texto, std::int32_t tipoConsole);
 
+// A name shown by the console (a formatted message's title or field name):
+// like FiltraTextoTerminal, but a character the console cannot show becomes
+// its letter without accent ("ã" becomes "A") or, when it has none, a blank.
+// Never a zero byte: the name is stored and listed back to the clients. The
+// length never changes.
+std::string FiltraNomeConsole(std::string_view texto, std::int32_t tipoConsole);
+
 // The terminal's console type (tVeiculo.TipoConsole), or -1 when the vehicle
 // table does not hold the terminal.
 std::int32_t TipoConsoleTerminal(db::Connection& dbZenthora, std::int32_t idTerminal);

@@ -15,6 +15,7 @@
 #include "platform/text/cp1252.h"
 #include "server/security/seg_eletronica.h"
 #include "server/telecmd/resposta_erro.h"
+#include "tests/server/security/documento_recebido.h"
 #include "tests/server/telecmd/ambiente_telecmd.h"
 
 namespace kvt::test {
@@ -38,9 +39,10 @@ struct AmbienteImportacao : AmbienteTeleCmd {
               ", 7, 70, '  " + "Caminhão "_cp + std::to_string(id) + "  ')");
   }
 
-  // Sends a telecomando with the given CodMsg and body from the client.
+  // Sends a telecomando with the given CodMsg and body from the client, as the
+  // link hands it on: lower-cased.
   void importa(const std::string& codMsg, const std::string& corpo) {
-    envia(cliente, "<telecomando><CodMsg>" + codMsg + "</CodMsg>" + corpo + "</telecomando>");
+    envia(cliente, DocumentoRecebido("<telecomando><CodMsg>" + codMsg + "</CodMsg>" + corpo + "</telecomando>"));
   }
 
   void sse(const std::string& sql) {

@@ -11,6 +11,7 @@
 
 #include "platform/db/db.h"
 #include "server/security/seg_eletronica.h"
+#include "tests/server/security/documento_recebido.h"
 #include "tests/server/telecmd/ambiente_telecmd.h"
 
 namespace kvt::test {
@@ -36,6 +37,9 @@ struct AmbienteSeguranca : AmbienteTeleCmd {
   // joined with "|".
   std::vector<std::string> linhas(const std::string& sql) { return linhasDe(*dbSSE, sql); }
   std::int64_t conta(const std::string& sql) { return numeroDe(*dbSSE, sql); }
+
+  // Sends a document from the client as the link hands it on: lower-cased.
+  void recebe(int cliente, const std::string& xml) { envia(cliente, DocumentoRecebido(xml)); }
 
   // A telecomando with the given CodMsg and inner elements.
   static std::string telecomando(const std::string& codMsg, const std::string& corpo = "") {

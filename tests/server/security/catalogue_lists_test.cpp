@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/text/cp1252.h"
-#include "server/security/coordinate_text.h"
+#include "server/security/texto_coordenada.h"
 #include "tests/server/security/ambiente_seguranca.h"
 #include "tests/server/security/coordinate_shape.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "server/security/coordinate_text.h"
+#include "server/security/texto_coordenada.h"
 
 namespace kvt::test {
 

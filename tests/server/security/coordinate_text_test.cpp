@@ -1,6 +1,6 @@
 // Coordinate texts: every notation a client may send, the markers and zero
 // texts, the truncating 32-bit arithmetic, our readings of degrees below 10
-// and of longitudes of 100 degrees or more, a round trip over random values
+// and of longitudes of 100 degrees or more in every notation, a round trip over random values
 // and random input that must always give one of the three allowed answers.
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/text/cp1252.h"
-#include "server/security/coordinate_text.h"
+#include "server/security/texto_coordenada.h"
 #include "tests/server/security/coordinate_shape.h"
 
 using namespace kvt::text::literals;
@@ -98,6 +98,17 @@ TEST(FormataCoordenada, EveryNotationAndEveryRefusal) {
       {LON, "100", "90°00'00.0\" W"},
       {LON, "-4500000", "90°00'00.0\" W"},  // 125 degrees in tenths of a second
       {LON, "-99.5", "99°30'00.0\" W"},
+      {LON, "120°30'00.0\" E", "90°00'00.0\" W"},
+      {LON, "0120°30'00.0\" E", "90°00'00.0\" W"},
+      {LAT, "100°00'00.0\" N", "90°00'00.0\" S"},
+      {LON, "099°30'00.0\" W", "99°30'00.0\" W"},
+      {LON, "1203000E", "90°00'00.0\" W"},
+      {LON, "14637598W", "90°00'00.0\" W"},
+      {LON, "1800000L", "90°00'00.0\" W"},
+      {LON, "18100000W", "18°10'00.0\" W"},  // 181 degrees is no longitude: two-digit degrees
+      {LON, "1207000W", "12°07'00.0\" W"},   // 120°70' cannot be: two-digit degrees
+      {LON, "46375980W", "46°37'59.8\" W"},  // 463 is no longitude: a digit beyond the seventh
+      {LAT, "1203000N", "12°03'00.0\" N"},   // latitudes keep two-digit degrees
   };
   for (const Caso& c : casos) {
     EXPECT_EQ(FormataCoordenada(c.eixo, cp(c.entrada)), cp(c.esperado))

@@ -57,8 +57,8 @@ TEST(ImportacaoMensagensELP, MessagesGoToTheLastVehicleNamedAndTheOthersFollowIt
   EXPECT_EQ(amb.canal.recebido(amb.cliente), test::documento(status));  // the status reply only
   // the text is cut to its first 18 characters
   EXPECT_EQ(configuracao(amb, 0xC),
-            (std::vector<std::string>{"0|1|Chegada no cliente|1|0", "0|2|Descarga iniciada|1|0",
-                                      "1|2|Aguardando doca|1|0", "2|1|" + "Saída do cliente c"_cp + "|1|0"}));
+            (std::vector<std::string>{"0|1|chegada no cliente|1|0", "0|2|descarga iniciada|1|0",
+                                      "1|2|aguardando doca|1|0", "2|1|" + "saída do cliente c"_cp + "|1|0"}));
   EXPECT_EQ(configuracao(amb, 0xB), configuracao(amb, 0xC));
   EXPECT_EQ(configuracao(amb, 0xA), configuracao(amb, 0xC));
 }
@@ -72,17 +72,17 @@ TEST(ImportacaoMensagensELP, PerTypeLimitsLeaveTheRestOutAndMarkEveryVehicle) {
   amb.importa("-15", veiculos({"A", "B"}) + "<MensagensELP>" + m + "</MensagensELP>");
 
   const std::string limite = "Configuração atingiu o limite do número de mensagens. "_cp + kSem + ": ";
-  EXPECT_EQ(amb.canal.recebido(amb.cliente), erroImportacao(limite + "Chegada 101") +
-                                                 erroImportacao(limite + "Espera 16") +
+  EXPECT_EQ(amb.canal.recebido(amb.cliente), erroImportacao(limite + "chegada 101") +
+                                                 erroImportacao(limite + "espera 16") +
                                                  test::documento(statusELP({{"00000B", 2}, {"00000A", 2}})));
   const std::vector<std::string> linhas = configuracao(amb, 0xB);
   ASSERT_EQ(linhas.size(), 100u + 15u + 16u);
-  EXPECT_EQ(linhas[0], "0|1|Chegada 1|1|0");
-  EXPECT_EQ(linhas[99], "0|100|Chegada 100|1|0");
-  EXPECT_EQ(linhas[100], "1|2|Espera 1|1|0");  // type 1 starts at 2
-  EXPECT_EQ(linhas[114], "1|16|Espera 15|1|0");
-  EXPECT_EQ(linhas[115], "2|1|Saida 1|1|0");
-  EXPECT_EQ(linhas[130], "2|16|Saida 16|1|0");
+  EXPECT_EQ(linhas[0], "0|1|chegada 1|1|0");
+  EXPECT_EQ(linhas[99], "0|100|chegada 100|1|0");
+  EXPECT_EQ(linhas[100], "1|2|espera 1|1|0");  // type 1 starts at 2
+  EXPECT_EQ(linhas[114], "1|16|espera 15|1|0");
+  EXPECT_EQ(linhas[115], "2|1|saida 1|1|0");
+  EXPECT_EQ(linhas[130], "2|16|saida 16|1|0");
   EXPECT_EQ(configuracao(amb, 0xA), linhas);
 }
 
@@ -95,15 +95,18 @@ TEST(ImportacaoMensagensELP, RejectedMessagesAreAnsweredAndLeftOut) {
   };
   const std::string incompleto = "Configuração de mensagem incompleto. "_cp + kSem + ": ";
   const std::vector<Caso> casos = {
-      {mensagem("x", "Texto"), {"Tag <TipoMsg> informado erroneamente. "_cp + kSem, incompleto + "Texto"}},
+      {mensagem("x", "Texto"), {"Tag <TipoMsg> informado erroneamente. "_cp + kSem, incompleto + "texto"}},
       {"<MensagemELP><TipoMsg/><Mensagem>Texto</Mensagem></MensagemELP>",
-       {"Tag <TipoMsg> informado erroneamente. "_cp + kSem, incompleto + "Texto"}},
-      {mensagem("3", "Texto"), {"Tipo de mensagem inválido. "_cp + kSem + ": Texto"}},
-      {mensagem("-1", "Texto"), {incompleto + "Texto"}},
+       {"Tag <TipoMsg> informado erroneamente. "_cp + kSem, incompleto + "texto"}},
+      {mensagem("3", "Texto"), {"Tipo de mensagem inválido. "_cp + kSem + ": texto"}},
+      {mensagem("-1", "Texto"), {incompleto + "texto"}},
       {mensagem("1", "&#32;&#32;"), {"Tag <Mensagem> vazia. "_cp + kSem, incompleto}},
+      // blanks written as they are: a text that trims to nothing, not a missing one
+      {mensagem("1", "   "), {"Tag <Mensagem> vazia. "_cp + kSem, incompleto}},
+      {mensagem("1", " \t\r\n "), {"Tag <Mensagem> vazia. "_cp + kSem, incompleto}},
       {"<MensagemELP><TipoMsg>1</TipoMsg><Mensagem/></MensagemELP>",
        {"Tag <Mensagem> informado erroneamente. "_cp + kSem, incompleto}},
-      {"<MensagemELP><Mensagem>Texto</Mensagem></MensagemELP>", {incompleto + "Texto"}},
+      {"<MensagemELP><Mensagem>Texto</Mensagem></MensagemELP>", {incompleto + "texto"}},
   };
   for (const Caso& c : casos) {
     AmbienteImportacao amb;
@@ -111,8 +114,24 @@ TEST(ImportacaoMensagensELP, RejectedMessagesAreAnsweredAndLeftOut) {
     std::string esperado;
     for (const std::string& e : c.erros) esperado += erroImportacao(e);
     EXPECT_EQ(amb.canal.recebido(amb.cliente), esperado + test::documento(statusELP({{"00000A", 2}}))) << c.elemento;
-    EXPECT_EQ(configuracao(amb, 0xA), (std::vector<std::string>{"0|1|Fica|1|0"})) << c.elemento;
+    EXPECT_EQ(configuracao(amb, 0xA), (std::vector<std::string>{"0|1|fica|1|0"})) << c.elemento;
   }
+}
+
+// The stored procedures are prepared once for the document: ten more
+// messages prepare nothing more.
+TEST(ImportacaoMensagensELP, StatementsArePreparedOncePerDocument) {
+  AmbienteImportacao amb;
+  const auto preparadas = [&](int mensagens) {
+    std::string m;
+    for (int i = 0; i < mensagens; ++i) m += mensagem("0", "M" + std::to_string(i));
+    const std::int64_t antes = amb.dbZenthora->statementsPrepared();
+    amb.importa("-15", veiculos({"A", "B"}) + "<MensagensELP>" + m + "</MensagensELP>");
+    return amb.dbZenthora->statementsPrepared() - antes;
+  };
+  const std::int64_t duas = preparadas(2);
+  EXPECT_EQ(preparadas(12), duas);
+  EXPECT_EQ(configuracao(amb, 0xB).size(), 12u);
 }
 
 TEST(ImportacaoMensagensELP, DocumentsWithoutVehiclesOrMessagesStoreNothing) {
@@ -124,7 +143,7 @@ TEST(ImportacaoMensagensELP, DocumentsWithoutVehiclesOrMessagesStoreNothing) {
   };
   const std::vector<Caso> casos = {
       {veiculos({"1F", "20"}) + "<MensagensELP>" + mensagem("0", "M") + "</MensagensELP>",
-       erroImportacao(" Veículo 1F não está cadastrado !"_cp) + erroImportacao(" Veículo 20 não está cadastrado !"_cp) +
+       erroImportacao(" Veículo 1f não está cadastrado !"_cp) + erroImportacao(" Veículo 20 não está cadastrado !"_cp) +
            erroImportacao("Tag <Veiculo> está em branco"_cp + complemento)},
       // an IDTERMINAL without text ends the list: B is never read
       {veiculos({"", "B"}) + "<MensagensELP>" + mensagem("0", "M") + "</MensagensELP>",

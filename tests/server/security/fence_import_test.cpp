@@ -58,7 +58,7 @@ struct ImportaCercasFixture : ::testing::Test {
   }
 
   std::string importa(const std::string& corpo, const std::string& grupo) {
-    amb.envia(cliente, AmbienteSeguranca::telecomando("-10", corpo + "<GRUPOCERCA>" + grupo + "</GRUPOCERCA>"));
+    amb.recebe(cliente, AmbienteSeguranca::telecomando("-10", corpo + "<GRUPOCERCA>" + grupo + "</GRUPOCERCA>"));
     return amb.canal.recebido(cliente);
   }
   std::vector<std::string> cercas() {
@@ -80,20 +80,21 @@ TEST_F(ImportaCercasFixture, StoresWithTheDefaultProfileAndAssociatesEveryStored
           cerca(nome("Campinas") + coords("-22.75", "-47.0625")) + cerca(nome("Sem coordenadas")) +
           cerca(nome("Santos") + coords("2357388S", "4620009O")));
 
+  // the texts arrive lower-cased, as the link hands every document on
   EXPECT_EQ(recebido,
-            resposta("Patios", itemStatus("Patio Guarulhos", "23 27 17.9\" S", "46 32 02.3 W", 0,
+            resposta("patios", itemStatus("patio guarulhos", "23 27 17.9\" s", "46 32 02.3 w", 0,
                                           {{"00000B", 0}, {"00000A", 0}}) +
-                                   itemStatus("Campinas", "-22.75", "-47.0625", 0, {{"00000B", 0}, {"00000A", 0}}) +
-                                   itemStatus("Sem coordenadas", "", "", 1) +
-                                   itemStatus("Santos", "2357388S", "4620009O", 0, {{"00000B", 0}, {"00000A", 0}})));
+                                   itemStatus("campinas", "-22.75", "-47.0625", 0, {{"00000B", 0}, {"00000A", 0}}) +
+                                   itemStatus("sem coordenadas", "", "", 1) +
+                                   itemStatus("santos", "2357388s", "4620009o", 0, {{"00000B", 0}, {"00000A", 0}})));
   EXPECT_THAT(cercas(),
-              ElementsAre("Pátio Guarulhos|23°27'17.9\" S||1|1|2|200,5|100|6"_cp,
-                          "Campinas|22°45'00.0\" S|47°03'45.0\" W|1|1|2|200,5|100|6"_cp,
-                          "Santos|23°57'38.8\" S|46°20'00.9\" W|1|1|2|200,5|100|6"_cp));
+              ElementsAre("pátio guarulhos|23°27'17.9\" S||1|1|2|200,5|100|6"_cp,
+                          "campinas|22°45'00.0\" S|47°03'45.0\" W|1|1|2|200,5|100|6"_cp,
+                          "santos|23°57'38.8\" S|46°20'00.9\" W|1|1|2|200,5|100|6"_cp));
   EXPECT_THAT(amb.linhas("SELECT Endereco, Cidade, UF, CEP, Numero, Bairro, Fone1, Fone2, Fax, Referencia, "
                          "Complemento, EntDeslacreBau, EntAcao, SaiAcao, SaiAtivaRastreador, EntLibMov FROM tCerca "
                          "WHERE IDCerca = 1"),
-              ElementsAre("Rod. Dutra|Guarulhos|SP|07034-000|2100|Cumbica|1|2|3|||1|2|3|4|0"));
+              ElementsAre("rod. dutra|guarulhos|sp|07034-000|2100|cumbica|1|2|3|||1|2|3|4|0"));
   EXPECT_THAT(amb.linhas("SELECT IDVeiculo, IDCerca, IDTransp, IDFrota, Status, Origem FROM tCercaVeic ORDER BY 1, 2"),
               ElementsAre("10|1|110|210|3|1", "10|2|110|210|3|1", "10|3|110|210|3|1", "11|1|111|211|3|1",
                           "11|2|111|211|3|1", "11|3|111|211|3|1"));
@@ -111,11 +112,11 @@ TEST_F(ImportaCercasFixture, NamesAndFreshRecords) {
       importa("", "<NOMEGRUPO> Norte </NOMEGRUPO>" + cerca(nome("A") + coords("-10", "-40") + "<CIDADE>X</CIDADE>") +
                       "<CERCA/>" + cerca(nome("B") + coords("-11", "-41")) + cerca(nome(" ") + coords("-12", "-42")) +
                       cerca(coords("-13", "-43")) + cerca(nome("D")));
-  EXPECT_EQ(recebido, resposta("Norte", itemStatus("A", "-10", "-40", 0) + itemStatus("B", "-11", "-41", 0) +
+  EXPECT_EQ(recebido, resposta("norte", itemStatus("a", "-10", "-40", 0) + itemStatus("b", "-11", "-41", 0) +
                                             itemStatus("", "-12", "-42", 0) + itemStatus("", "-13", "-43", 0) +
-                                            itemStatus("D", "", "", 1)));
+                                            itemStatus("d", "", "", 1)));
   EXPECT_THAT(amb.linhas("SELECT Nome, Cidade FROM tCerca ORDER BY IDCerca"),
-              ElementsAre("A|X", "B|", "Norte [00000003]|", "|"));
+              ElementsAre("a|x", "b|", "norte [00000003]|", "|"));
 }
 
 TEST_F(ImportaCercasFixture, ProfileDefaultsWhenTParamNamesNoProfile) {
@@ -124,10 +125,12 @@ TEST_F(ImportaCercasFixture, ProfileDefaultsWhenTParamNamesNoProfile) {
     if (*padrao) perfilPadrao(padrao);
     importa("", "<NOMEGRUPO>G</NOMEGRUPO>" + cerca(nome(std::string("F") + padrao) + coords("-10", "-40")));
   }
-  EXPECT_THAT(cercas(), ElementsAre("F|10°00'00.0\" S|40°00'00.0\" W|1|0|0|50|50|-1"_cp,
-                                    "F99|10°00'00.0\" S|40°00'00.0\" W|1|0|0|50|50|-1"_cp));
+  EXPECT_THAT(cercas(), ElementsAre("f|10°00'00.0\" S|40°00'00.0\" W|1|0|0|50|50|-1"_cp,
+                                    "f99|10°00'00.0\" S|40°00'00.0\" W|1|0|0|50|50|-1"_cp));
 }
 
+// Names stored by the central's own screens keep their capitals; the imported
+// ones arrive lower-cased and still meet them.
 TEST_F(ImportaCercasFixture, OptionsForNewAndExistingFences) {
   amb.executaSSE("INSERT INTO tCerca (Nome, Obs) VALUES ('Loja', 'guardada'), ('Loja [00001]', '')");
   importa("<ACAOCADASTRADOS>1</ACAOCADASTRADOS>", "<NOMEGRUPO>G</NOMEGRUPO>" + cerca(nome("Loja") + coords("-10", "-40")));
@@ -136,12 +139,29 @@ TEST_F(ImportaCercasFixture, OptionsForNewAndExistingFences) {
                                           cerca(nome("Loja") + coords("-13", "-43")));
   // overwriting keeps what the import does not set (Obs)
   EXPECT_THAT(amb.linhas("SELECT Nome, Latitude, Obs FROM tCerca ORDER BY IDCerca"),
-              ElementsAre("Loja|13°00'00.0\" S|guardada"_cp, "Loja [00001]||", "Loja [00002]|10°00'00.0\" S|"_cp));
+              ElementsAre("loja|13°00'00.0\" S|guardada"_cp, "Loja [00001]||", "loja [00002]|10°00'00.0\" S|"_cp));
   EXPECT_EQ(importa("<ACAONOVOS>2</ACAONOVOS>", "<NOMEGRUPO>G</NOMEGRUPO>" + cerca(nome("X") + coords("-1", "-1"))),
             documento(telecmd::CorpoStatusErroXML(
                 kAgora, {"Tag <AcaoNovos> com valor inválido (2), não é possível realizar a Importação de Cercas"_cp,
                          "-10", "", 0, -1})));
   EXPECT_EQ(amb.conta("SELECT count(*) FROM tCerca"), 3);
+}
+
+// The statements are prepared once for the document: ten more fences, each
+// looked up, stored and associated with two vehicles, prepare nothing more.
+TEST_F(ImportaCercasFixture, StatementsArePreparedOncePerDocument) {
+  perfilPadrao("6");
+  importa("", "<NOMEGRUPO>G</NOMEGRUPO>");  // the group exists from here on
+  const auto preparadas = [&](int cercas) {
+    std::string grupo = "<NOMEGRUPO>G</NOMEGRUPO>";
+    for (int i = 0; i < cercas; ++i) grupo += cerca(nome("F" + std::to_string(i)) + coords("-10", "-40"));
+    const std::int64_t antes = amb.dbSSE->statementsPrepared();
+    importa("<VEICULO><IDTERMINAL>0A</IDTERMINAL><IDTERMINAL>0B</IDTERMINAL></VEICULO>", grupo);
+    return amb.dbSSE->statementsPrepared() - antes;
+  };
+  const std::int64_t duas = preparadas(2);
+  EXPECT_EQ(preparadas(12), duas);
+  EXPECT_EQ(amb.conta("SELECT count(*) FROM tCercaVeic"), 24);
 }
 
 // A group without a name is reported with today's date; an empty group is
@@ -151,11 +171,15 @@ TEST_F(ImportaCercasFixture, GroupNameVehicleErrorsAndEmptyGroup) {
                                        cerca(nome("A") + coords("-10", "-40")));
   EXPECT_EQ(recebido, documento(telecmd::CorpoStatusErroXML(kAgora, {" Veículo ff não está cadastrado !"_cp, "-10",
                                                                       "ff", 0, -1})) +
-                          resposta("02/01/2024", itemStatus("A", "-10", "-40", 0)));
+                          resposta("02/01/2024", itemStatus("a", "-10", "-40", 0)));
   EXPECT_THAT(amb.linhas("SELECT Nome FROM tGrupoCerca"), ElementsAre("02/01/2024"));
+  // a group stored with capitals is found by its lower-cased name
+  amb.executaSSE("INSERT INTO tGrupoCerca (Nome) VALUES ('Norte')");
+  importa("", "<NOMEGRUPO>Norte</NOMEGRUPO>" + cerca(nome("B") + coords("-10", "-40")));
+  EXPECT_THAT(amb.linhas("SELECT Nome FROM tGrupoCerca ORDER BY IDGrupoCerca"), ElementsAre("02/01/2024", "Norte"));
 
   EXPECT_EQ(importa("", ""), "");
-  EXPECT_EQ(amb.conta("SELECT count(*) FROM tCerca"), 1);
+  EXPECT_EQ(amb.conta("SELECT count(*) FROM tCerca"), 2);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/xml/xml_document.h"
-#include "server/security/coordinate_text.h"
+#include "server/security/texto_coordenada.h"
 #include "tests/server/security/ambiente_seguranca.h"
 #include "tests/server/security/coordinate_shape.h"
 
@@ -90,7 +90,7 @@ TEST(ImportacaoAleatoria, NeverBreaksTheRepliesOrTheStoredCoordinates) {
   Gerador g;
   for (int i = 0; i < 120; ++i) {
     const std::string doc = g.documento(i % 2 == 0);
-    amb.envia(cliente, doc);
+    amb.recebe(cliente, doc);
     confereDocumentos(amb.canal.recebido(cliente), doc);
     if (HasFatalFailure()) return;
   }

@@ -1,4 +1,4 @@
-#include "server/security/route_densification.h"
+#include "server/security/densificacao_rota.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/geo/distance.h"
-#include "server/security/coordinate_text.h"
+#include "server/security/texto_coordenada.h"
 
 namespace kvt::security {
 namespace {

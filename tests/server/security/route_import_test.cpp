@@ -70,12 +70,13 @@ TEST(ImportadorRota, StoresTheDensifiedRouteAndAssociatesIt) {
   AmbienteImportacao amb;
   amb.importa("-11", veiculos({"A"}) + grupo("Grupo A", rota("R1", "3", kUmKm)));
 
-  const std::string status = statusRotas("Grupo A", {{"R1", 0, {{"00000A", 0}}}});
+  // the names arrive lower-cased, as the link hands every document on
+  const std::string status = statusRotas("grupo a", {{"r1", 0, {{"00000A", 0}}}});
   EXPECT_EQ(amb.canal.enfileirados(), (std::vector<std::string>{status}));
   EXPECT_EQ(amb.canal.recebido(amb.cliente), test::documento(status));  // the status reply only
   EXPECT_EQ(amb.linhas("SELECT G.Nome, R.Nome, R.Tolerancia, R.Acao, R.idPerfil, R.Rua, R.Obs FROM tRota R "
                        "JOIN tGrupoRota G ON G.IDGrupoRota = R.IDGrupoRota"),
-            (std::vector<std::string>{"Grupo A|R1|3|0|-1||"}));
+            (std::vector<std::string>{"grupo a|r1|3|0|-1||"}));
   // 400 m of tolerance gives the step 0.37: three parts, two generated points
   EXPECT_EQ(amb.linhas("SELECT IDPonto, Latitude, Longitude, Origem FROM tPontoRota ORDER BY IDPonto"),
             (std::vector<std::string>{"0|" + gms("23", "30", "00.0", "S") + "|" + gms("46", "00", "00.0", "W") + "|1",
@@ -84,7 +85,7 @@ TEST(ImportadorRota, StoresTheDensifiedRouteAndAssociatesIt) {
                                       "3|" + gms("23", "30", "32.5", "S") + "|" + gms("46", "00", "00.0", "W") + "|1"}));
   EXPECT_EQ(amb.linhas("SELECT V.IdTransp, V.IdFrota, V.IdVeiculo, R.Nome, V.Status, V.Origem FROM tRotaVeic V "
                        "JOIN tRota R ON R.IDRota = V.IdRota"),
-            (std::vector<std::string>{"7|70|10|R1|3|1"}));
+            (std::vector<std::string>{"7|70|10|r1|3|1"}));
 }
 
 // The tolerance stays from one route to the next unless a TOLERANCIA changes
@@ -101,23 +102,33 @@ TEST(ImportadorRota, ToleranceCarriesOverAndFallsBackToTheDefaultProfile) {
                                     rota("Negativa", "-1", p) + rota("Depois", "", p) + rota("Explicita", "8", p)));
 
   const std::string invalida = "Tag <Tolerancia> está com valores inváidos. Informe valores entre 0 e 8."_cp;
-  const std::string status = statusRotas("G", {{"Sem", 0, {}},
-                                                {"Dois", 0, {}},
-                                                {"Herda", 0, {}},
-                                                {"Padrao", 0, {}},
-                                                {"Ilegivel", 0, {}},
-                                                {"Depois", 0, {}},
-                                                {"Explicita", 0, {}}});
+  const std::string status = statusRotas("g", {{"sem", 0, {}},
+                                                {"dois", 0, {}},
+                                                {"herda", 0, {}},
+                                                {"padrao", 0, {}},
+                                                {"ilegivel", 0, {}},
+                                                {"depois", 0, {}},
+                                                {"explicita", 0, {}}});
   EXPECT_EQ(amb.canal.recebido(amb.cliente),
             erroImportacao(invalida) + erroImportacao(invalida) + test::documento(status));
   EXPECT_EQ(amb.linhas("SELECT Nome, Tolerancia, idPerfil FROM tRota ORDER BY IDRota"),
-            (std::vector<std::string>{"Sem|0|-1", "Dois|2|-1", "Herda|2|-1", "Padrao|5|6", "Ilegivel|5|6",
-                                      "Depois|5|6", "Explicita|8|-1"}));
+            (std::vector<std::string>{"sem|0|-1", "dois|2|-1", "herda|2|-1", "padrao|5|6", "ilegivel|5|6",
+                                      "depois|5|6", "explicita|8|-1"}));
 
-  // without a default profile the tolerance is 0 and no profile is stored
-  AmbienteImportacao semPerfil;
-  semPerfil.importa("-11", grupo("G", rota("Padrao", "255", p)));
-  EXPECT_EQ(semPerfil.linhas("SELECT Nome, Tolerancia, idPerfil FROM tRota"), (std::vector<std::string>{"Padrao|0|-1"}));
+  // without a default profile the tolerance is 0; the profile id is the one
+  // tParam names, 0 when tParam has no row
+  struct Caso {
+    std::string param;
+    std::string esperado;
+  };
+  for (const Caso& c : {Caso{"", "padrao|0|0"}, Caso{"7", "padrao|0|7"}}) {
+    AmbienteImportacao semPerfil;
+    if (!c.param.empty())
+      semPerfil.sse("INSERT INTO tParam (IdModulo, IdParam, ValParamDefault) VALUES (2, 3, '" + c.param + "')");
+    semPerfil.importa("-11", grupo("G", rota("Padrao", "255", p)));
+    EXPECT_EQ(semPerfil.linhas("SELECT Nome, Tolerancia, idPerfil FROM tRota"), (std::vector<std::string>{c.esperado}))
+        << "tParam " << c.param;
+  }
 }
 
 TEST(ImportadorRota, PointsAreNormalizedAndRefusedPairsDropped) {
@@ -131,10 +142,10 @@ TEST(ImportadorRota, PointsAreNormalizedAndRefusedPairsDropped) {
                                           {gms("00", "00", "03.6", "S"), "4630000O"}})));
   EXPECT_EQ(amb.linhas("SELECT R.Nome, P.IDPonto, P.Latitude, P.Longitude, P.Origem FROM tRota R "
                        "LEFT JOIN tPontoRota P ON P.IDRota = R.IDRota ORDER BY R.IDRota, P.IDPonto"),
-            (std::vector<std::string>{"Um|0|" + gms("23", "30", "00.0", "S") + "|" + gms("46", "30", "00.0", "W") + "|1",
-                                      "Nenhum||||",
-                                      "Filtrada|0|" + gms("00", "00", "00.0", "S") + "|" + gms("46", "30", "00.0", "W") + "|1",
-                                      "Filtrada|1|" + gms("00", "00", "03.6", "S") + "|" + gms("46", "30", "00.0", "W") + "|1"}));
+            (std::vector<std::string>{"um|0|" + gms("23", "30", "00.0", "S") + "|" + gms("46", "30", "00.0", "W") + "|1",
+                                      "nenhum||||",
+                                      "filtrada|0|" + gms("00", "00", "00.0", "S") + "|" + gms("46", "30", "00.0", "W") + "|1",
+                                      "filtrada|1|" + gms("00", "00", "03.6", "S") + "|" + gms("46", "30", "00.0", "W") + "|1"}));
 }
 
 // 4999 points fit; 5000 do not, and such a route writes nothing at all.
@@ -148,16 +159,18 @@ TEST(ImportadorRota, RouteReachingThePointLimitIsRefusedWithNothingWritten) {
   };
   amb.importa("-11", veiculos({"A"}) + grupo("G", rota("Cabe", "3", proximos(4999)) + rota("Demais", "3", proximos(5000))));
   EXPECT_EQ(amb.canal.enfileirados(),
-            (std::vector<std::string>{statusRotas("G", {{"Cabe", 0, {{"00000A", 0}}}, {"Demais", 3, {}}})}));
+            (std::vector<std::string>{statusRotas("g", {{"cabe", 0, {{"00000A", 0}}}, {"demais", 3, {}}})}));
   EXPECT_EQ(amb.linhas("SELECT R.Nome, count(P.IDPonto), max(P.IDPonto) FROM tRota R JOIN tPontoRota P "
                        "ON P.IDRota = R.IDRota GROUP BY R.Nome"),
-            (std::vector<std::string>{"Cabe|4999|4998"}));
+            (std::vector<std::string>{"cabe|4999|4998"}));
   EXPECT_EQ(amb.conta("SELECT count(*) FROM tRota"), 1);
   EXPECT_EQ(amb.conta("SELECT count(*) FROM tRotaVeic"), 1);
 }
 
 // What happens to a route whose name is taken, by ACAOCADASTRADOS, and to a
-// new one, by ACAONOVOS; the reply shows the names as received.
+// new one, by ACAONOVOS; the reply shows the names as received. The routes
+// stored by the central's own screens keep their capitals; the imported names
+// arrive lower-cased and still meet them.
 TEST(ImportadorRota, NamesFollowTheOptionsAndTheReplyShowsThemAsReceived) {
   struct Caso {
     std::string opcoes;
@@ -165,21 +178,23 @@ TEST(ImportadorRota, NamesFollowTheOptionsAndTheReplyShowsThemAsReceived) {
     std::vector<std::string> nomes;   // tRota after the import, with their tolerance
   };
   const std::vector<Caso> casos = {
-      {"", {0, 0, 0}, {"Centro [00000001]|4", "Loja|4", "Loja [00001]|0", "Nova|4"}},
+      {"", {0, 0, 0}, {"centro [00000001]|4", "loja|4", "Loja [00001]|0", "nova|4"}},
       {"<AcaoCadastrados>1</AcaoCadastrados>", {0, 0, 0},
-       {"Centro [00000001]|4", "Loja|0", "Loja [00001]|0", "Loja [00002]|4", "Nova|4"}},
-      {"<AcaoCadastrados>2</AcaoCadastrados>", {2, 0, 0}, {"Centro [00000001]|4", "Loja|0", "Loja [00001]|0", "Nova|4"}},
-      {"<AcaoNovos>1</AcaoNovos>", {0, 1, 1}, {"Loja|4", "Loja [00001]|0"}},
+       {"centro [00000001]|4", "Loja|0", "Loja [00001]|0", "loja [00002]|4", "nova|4"}},
+      {"<AcaoCadastrados>2</AcaoCadastrados>", {2, 0, 0}, {"centro [00000001]|4", "Loja|0", "Loja [00001]|0", "nova|4"}},
+      {"<AcaoNovos>1</AcaoNovos>", {0, 1, 1}, {"loja|4", "Loja [00001]|0"}},
       // values without a meaning refuse rather than write
       {"<AcaoCadastrados>3</AcaoCadastrados><AcaoNovos>7</AcaoNovos>", {2, 1, 1}, {"Loja|0", "Loja [00001]|0"}},
   };
   for (const Caso& c : casos) {
     AmbienteImportacao amb;
+    amb.sse("INSERT INTO tGrupoRota (Nome) VALUES ('Centro')");
     amb.sse("INSERT INTO tRota (Nome, Tolerancia) VALUES ('Loja', 0), ('Loja [00001]', 0)");
     amb.importa("-11", c.opcoes + grupo("Centro", rota("Loja", "4") + rota("Nova", "") + rota("", "")));
+    EXPECT_EQ(amb.linhas("SELECT Nome FROM tGrupoRota"), (std::vector<std::string>{"Centro"})) << c.opcoes;
     EXPECT_EQ(amb.canal.enfileirados(),
               (std::vector<std::string>{statusRotas(
-                  "Centro", {{"Loja", c.sts[0], {}}, {"Nova", c.sts[1], {}}, {"", c.sts[2], {}}})}))
+                  "centro", {{"loja", c.sts[0], {}}, {"nova", c.sts[1], {}}, {"", c.sts[2], {}}})}))
         << c.opcoes;
     EXPECT_EQ(amb.linhas("SELECT Nome, Tolerancia FROM tRota ORDER BY Nome"), c.nomes) << c.opcoes;
   }
@@ -199,15 +214,15 @@ TEST(ImportadorRota, NamesFollowTheOptionsAndTheReplyShowsThemAsReceived) {
 // them up, so every step finds the route under the name it was stored with.
 TEST(ImportadorRota, LongNamesAreCutToTheColumnEverywhere) {
   AmbienteImportacao amb;
-  const std::string longo(45, 'N');
+  const std::string longo(45, 'n');
   amb.importa("-11", "<AcaoCadastrados>1</AcaoCadastrados>" + veiculos({"A"}) +
-                         grupo(std::string(50, 'G'), rota(longo, "3", kUmKm) + rota(longo, "3", kUmKm) + rota("", "3")));
+                         grupo(std::string(50, 'g'), rota(longo, "3", kUmKm) + rota(longo, "3", kUmKm) + rota("", "3")));
   EXPECT_EQ(amb.linhas("SELECT R.Nome, count(P.IDPonto), count(DISTINCT V.IdRotaVeic) FROM tRota R "
                        "LEFT JOIN tPontoRota P ON P.IDRota = R.IDRota LEFT JOIN tRotaVeic V ON V.IdRota = R.IDRota "
                        "GROUP BY R.IDRota ORDER BY R.IDRota"),
-            (std::vector<std::string>{std::string(40, 'N') + "|4|1", std::string(32, 'N') + " [00001]|4|1",
-                                      std::string(29, 'G') + " [00000001]|0|1"}));
-  EXPECT_EQ(amb.linhas("SELECT Nome FROM tGrupoRota"), (std::vector<std::string>{std::string(40, 'G')}));
+            (std::vector<std::string>{std::string(40, 'n') + "|4|1", std::string(32, 'n') + " [00001]|4|1",
+                                      std::string(29, 'g') + " [00000001]|0|1"}));
+  EXPECT_EQ(amb.linhas("SELECT Nome FROM tGrupoRota"), (std::vector<std::string>{std::string(40, 'g')}));
 }
 
 // Vehicles are listed newest first and each route is associated with every
@@ -227,13 +242,13 @@ TEST(ImportadorRota, AssociationsFollowTheVehicleLimits) {
   amb.importa("-11", "<AssociacaoRotasVeiculos>1</AssociacaoRotasVeiculos>" + veiculos({"A", "1F", "B", "A"}) +
                          veiculos({"C"}) + grupo("G", rota("R50", "0", dez) + rota("R51", "0", dez) + rota("R50", "0", dez)));
 
-  const std::string status = statusRotas("G", {{"R50", 0, {{"00000C", 0}, {"00000B", 1}, {"00000A", 0}}},
-                                                {"R51", 0, {{"00000C", 0}, {"00000B", 1}, {"00000A", 1}}},
-                                                {"R50", 0, {{"00000C", 1}, {"00000B", 1}, {"00000A", 1}}}});
+  const std::string status = statusRotas("g", {{"r50", 0, {{"00000C", 0}, {"00000B", 1}, {"00000A", 0}}},
+                                                {"r51", 0, {{"00000C", 0}, {"00000B", 1}, {"00000A", 1}}},
+                                                {"r50", 0, {{"00000C", 1}, {"00000B", 1}, {"00000A", 1}}}});
   const std::string rotas = "Excedido o número de 50 rotas permitidas no veículo Caminhão 10"_cp;
   const std::string pontos = "Excedido o número de 5000 pontos permitidos no veículo Caminhão 11"_cp;
   EXPECT_EQ(amb.canal.recebido(amb.cliente),
-            erroImportacao(" Veículo 1F não está cadastrado !"_cp, "-11", "1F") + erroImportacao(pontos) +
+            erroImportacao(" Veículo 1f não está cadastrado !"_cp, "-11", "1f") + erroImportacao(pontos) +
                 erroImportacao(pontos) + erroImportacao(rotas) +
                 erroImportacao("Veículo Caminhão 12 já estava associado"_cp) + erroImportacao(pontos) +
                 erroImportacao(rotas) + test::documento(status));
@@ -276,8 +291,8 @@ TEST(ImportadorRota, EmptyOrMissingGroupIsAnsweredAndNothingImported) {
   // only the first group of a document is imported
   AmbienteImportacao amb;
   amb.importa("-11", grupo("Um", rota("R", "0")) + grupo("Dois", rota("S", "0")));
-  EXPECT_EQ(amb.linhas("SELECT Nome FROM tGrupoRota"), (std::vector<std::string>{"Um"}));
-  EXPECT_EQ(amb.linhas("SELECT Nome FROM tRota"), (std::vector<std::string>{"R"}));
+  EXPECT_EQ(amb.linhas("SELECT Nome FROM tGrupoRota"), (std::vector<std::string>{"um"}));
+  EXPECT_EQ(amb.linhas("SELECT Nome FROM tRota"), (std::vector<std::string>{"r"}));
 }
 
 // A route row that cannot be stored gets status 1 and neither points nor
@@ -289,7 +304,7 @@ TEST(ImportadorRota, StorageFailuresAreReportedOrEndTheImport) {
   amb.sse("INSERT INTO tRota (IDRota, Nome) VALUES (77, 'Quebra')");
   amb.sse("INSERT INTO tPontoRota (IDRota, IDPonto, Latitude) VALUES (77, 0, 'velho'), (77, 1, 'velho'), "
           "(77, 2, 'velho')");
-  amb.sse("CREATE TEMP TRIGGER recusaRota BEFORE INSERT ON main.tRota WHEN NEW.Nome = 'Recusada' "
+  amb.sse("CREATE TEMP TRIGGER recusaRota BEFORE INSERT ON main.tRota WHEN NEW.Nome = 'recusada' "
           "BEGIN SELECT RAISE(ABORT, 'rota recusada'); END");
   amb.sse("CREATE TEMP TRIGGER quebraPontos BEFORE INSERT ON main.tPontoRota "
           "WHEN NEW.IDRota = 77 AND NEW.IDPonto = 2 BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
@@ -297,10 +312,10 @@ TEST(ImportadorRota, StorageFailuresAreReportedOrEndTheImport) {
           "BEGIN SELECT RAISE(ABORT, 'associacao recusada'); END");
   amb.importa("-11", veiculos({"A", "B"}) + grupo("G", rota("Boa", "3", kUmKm) + rota("Recusada", "3", kUmKm)));
   const std::string status =
-      statusRotas("G", {{"Boa", 0, {{"00000B", 1}, {"00000A", 0}}}, {"Recusada", 1, {}}});
+      statusRotas("g", {{"boa", 0, {{"00000B", 1}, {"00000A", 0}}}, {"recusada", 1, {}}});
   EXPECT_EQ(amb.canal.recebido(amb.cliente),
             erroImportacao("Erro no banco de dados ao associar o veículo   Caminhão 11  "_cp) + test::documento(status));
-  EXPECT_EQ(amb.linhas("SELECT Nome FROM tRota ORDER BY Nome"), (std::vector<std::string>{"Boa", "Quebra"}));
+  EXPECT_EQ(amb.linhas("SELECT Nome FROM tRota ORDER BY Nome"), (std::vector<std::string>{"boa", "Quebra"}));
   EXPECT_EQ(amb.conta("SELECT count(*) FROM tPontoRota WHERE IDRota <> 77"), 4);
 
   amb.importa("-11", "<AssociacaoRotasVeiculos>1</AssociacaoRotasVeiculos>" +
@@ -309,8 +324,8 @@ TEST(ImportadorRota, StorageFailuresAreReportedOrEndTheImport) {
   EXPECT_EQ(amb.canal.recebido(amb.cliente), "");
   EXPECT_EQ(amb.linhas("SELECT R.Nome, count(P.IDPonto), min(P.Latitude) FROM tRota R "
                        "LEFT JOIN tPontoRota P ON P.IDRota = R.IDRota GROUP BY R.IDRota ORDER BY R.Nome"),
-            (std::vector<std::string>{"Antes|4|" + gms("23", "30", "00.0", "S"), "Boa|4|" + gms("23", "30", "00.0", "S"),
-                                      "Quebra|3|velho"}));
+            (std::vector<std::string>{"antes|4|" + gms("23", "30", "00.0", "S"), "boa|4|" + gms("23", "30", "00.0", "S"),
+                                      "quebra|3|velho"}));
   // the connection is usable again: nothing was left open
   amb.importa("-11", "<AssociacaoRotasVeiculos>1</AssociacaoRotasVeiculos>" + grupo("G", rota("Depois", "3", kUmKm)));
   EXPECT_EQ(amb.conta("SELECT count(*) FROM tPontoRota P JOIN tRota R ON R.IDRota = P.IDRota WHERE R.Nome = 'Depois'"),

@@ -81,7 +81,7 @@ struct ImportaAlvosFixture : ::testing::Test {
 
   // Sends the document and returns what the client read.
   std::string importa(const std::string& corpo, const std::string& grupo) {
-    amb.envia(cliente, AmbienteSeguranca::telecomando("-9", corpo + "<GRUPOALVO>" + grupo + "</GRUPOALVO>"));
+    amb.recebe(cliente, AmbienteSeguranca::telecomando("-9", corpo + "<GRUPOALVO>" + grupo + "</GRUPOALVO>"));
     return amb.canal.recebido(cliente);
   }
 
@@ -105,15 +105,15 @@ TEST_F(ImportaAlvosFixture, StoresEveryFieldAndAnswersWithoutVehicles) {
                         "<FONE2>11 4000-1003</FONE2><FAX>11 4000-1004</FAX>"_cp));
 
   const std::string corpo =
-      resposta("Clientes e Cia", itemStatus("Mercado Sao Jorge", "23 32 51.3\" S", "-46,6333", 0));
+      resposta("clientes e cia", itemStatus("mercado sao jorge", "23 32 51.3\" s", "-46,6333", 0));
   EXPECT_EQ(recebido, documento(corpo));
-  EXPECT_THAT(amb.linhas("SELECT IdGrupo, Nome_Grupo FROM tGrupo"), ElementsAre("1|Clientes & Cia"));
+  EXPECT_THAT(amb.linhas("SELECT IdGrupo, Nome_Grupo FROM tGrupo"), ElementsAre("1|clientes & cia"));
   EXPECT_THAT(amb.linhas("SELECT IdGrupo, Nome_Alvo, Lat_Alvo, Lon_Alvo, Ref_Alvo, End_Alvo, Num_Alvo, Com_Alvo, "
                          "Bairro_Alvo, CEP_Alvo, Cid_Alvo, UF_Alvo, Fone1_Alvo, Fone2_Alvo, Fax_Alvo, Email_Alvo, "
                          "Nabert_Alvo, Tabert_Alvo, Deseng_Alvo, Tmanobra_Alvo, Dmanobra_Alvo, Tolerancia_Alvo, "
                          "PAbertBau, PManobra, obs_alvo, NumOrdemRef, NumOrdemUser, idPerfil FROM tAlvo"),
-              ElementsAre("1|Mercado São Jorge|23°32'51.3\" S|46°37'59.8\" W||Rua da Cantareira|306||Centro|"
-                          "01024-000|São Paulo|SP|11 4000-1002|11 4000-1003|11 4000-1004||1|2|3|4|5|6|7|8||0|0|4"_cp));
+              ElementsAre("1|mercado são jorge|23°32'51.3\" S|46°37'59.8\" W||rua da cantareira|306||centro|"
+                          "01024-000|são paulo|sp|11 4000-1002|11 4000-1003|11 4000-1004||1|2|3|4|5|6|7|8||0|0|4"_cp));
   EXPECT_THAT(amb.linhas("SELECT bmp_alvo FROM tAlvo"), ElementsAre(security::TargetIcon()));
   EXPECT_EQ(security::TargetIcon().size(), 54u + 32 * 32 * 3);
   EXPECT_TRUE(associacoes().empty());
@@ -142,13 +142,13 @@ TEST_F(ImportaAlvosFixture, AssociatesWithTheListedVehiclesNewestFirst) {
                                        "<NOMEGRUPO>G</NOMEGRUPO>" + alvo("Loja 1", kLatSP, kLonSP) +
                                            alvo("Loja 2", "-23.5", "-46.5"));
   EXPECT_EQ(recebido,
-            erro(" Veículo FF não está cadastrado !"_cp, "-9", "FF") +
-                documento(resposta("G", itemStatus("Loja 1", "23 32 51.3\" S", "46 37 59.8\" W", 0,
+            erro(" Veículo ff não está cadastrado !"_cp, "-9", "ff") +
+                documento(resposta("g", itemStatus("loja 1", "23 32 51.3\" s", "46 37 59.8\" w", 0,
                                                    {{"00000B", 0}, {"00000A", 0}}) +
-                                            itemStatus("Loja 2", "-23.5", "-46.5", 0, {{"00000B", 0}, {"00000A", 0}}))));
+                                            itemStatus("loja 2", "-23.5", "-46.5", 0, {{"00000B", 0}, {"00000A", 0}}))));
   // the association of "Antigo" was removed (option 0 by default)
-  EXPECT_THAT(associacoes(), ElementsAre("11|Loja 1|8|80|3|1", "10|Loja 1|7|70|3|1", "11|Loja 2|8|80|3|1",
-                                         "10|Loja 2|7|70|3|1"));
+  EXPECT_THAT(associacoes(), ElementsAre("11|loja 1|8|80|3|1", "10|loja 1|7|70|3|1", "11|loja 2|8|80|3|1",
+                                         "10|loja 2|7|70|3|1"));
 
   importa(veiculos({"0C"}) + "<ASSOCIACAOALVOSVEICULOS>1</ASSOCIACAOALVOSVEICULOS>",
           "<NOMEGRUPO>G</NOMEGRUPO>" + alvo("Loja 1", kLatSP, kLonSP));
@@ -166,28 +166,33 @@ TEST_F(ImportaAlvosFixture, AnEmptyTerminalEndsTheWalkAndRemovesNothing) {
   importa(veiculos({"0A"}), "<NOMEGRUPO>G</NOMEGRUPO>" + alvo("Loja", kLatSP, kLonSP));
   const std::string recebido = importa(veiculos({"0A", "", "0B"}) + "<ACAONOVOS>1</ACAONOVOS>",
                                        "<NOMEGRUPO>G</NOMEGRUPO>" + alvo("Nova", "-10", "-40"));
-  EXPECT_EQ(recebido, documento(resposta("G", itemStatus("Nova", "-10", "-40", 0, {{"00000A", 0}}))));
-  EXPECT_THAT(associacoes(), ElementsAre("10|Loja|7|70|3|1", "10|Nova|7|70|3|1"));
+  EXPECT_EQ(recebido, documento(resposta("g", itemStatus("nova", "-10", "-40", 0, {{"00000A", 0}}))));
+  EXPECT_THAT(associacoes(), ElementsAre("10|loja|7|70|3|1", "10|nova|7|70|3|1"));
 }
 
+// The names stored by the central's own screens keep their capitals; the
+// imported ones arrive lower-cased and still meet them.
 TEST_F(ImportaAlvosFixture, NamesTakenGeneratedAndCarriedOver) {
+  amb.executaSSE("INSERT INTO tGrupo (IdGrupo, Nome_Grupo) VALUES (9, 'Centro')");
   amb.executaSSE("INSERT INTO tAlvo (IdGrupo, Nome_Alvo, Lat_Alvo, Lon_Alvo) VALUES (9, 'Loja', 'x', 'y'), "
                  "(9, 'Loja [00001]', 'x', 'y')");
   const std::string recebido =
       importa("<ACAOCADASTRADOS>1</ACAOCADASTRADOS>",
               "<NOMEGRUPO> Centro </NOMEGRUPO>" + alvo("Loja", kLatSP, kLonSP) + alvo("", "-23.5", "-46.5") +
                   alvo("  ", "-23.6", "-46.625") + alvo("", "", "-46.7", true));
-  EXPECT_EQ(recebido, documento(resposta("Centro", itemStatus("Loja", "23 32 51.3\" S", "46 37 59.8\" W", 0) +
+  EXPECT_EQ(recebido, documento(resposta("centro", itemStatus("loja", "23 32 51.3\" s", "46 37 59.8\" w", 0) +
                                                       itemStatus("", "-23.5", "-46.5", 0) +
                                                       itemStatus("", "-23.6", "-46.625", 0) +
                                                       itemStatus("", "-23.6", "-46.7", 0))));
-  // the second unnamed target meets "Centro [00000001]" and is renamed; the
+  // the second unnamed target meets "centro [00000001]" and is renamed; the
   // last one has no NOMEALVO and takes the name in use before it (the renamed
   // one), which exists, so it is renamed again
-  EXPECT_THAT(alvos(), ElementsAre("Loja|x|y|9", "Loja [00001]|x|y|9", "Loja [00002]|" + kLatSP + "|" + kLonSP + "|1",
-                                   "Centro [00000001]|23°30'00.0\" S|46°30'00.0\" W|1"_cp,
-                                   "Centro [00000001] [00001]|23°36'00.0\" S|46°37'30.0\" W|1"_cp,
-                                   "Centro [00000001] [00001] [00001]|23°36'00.0\" S|46°42'00.0\" W|1"_cp));
+  // the group "Centro" is found as well: no second group
+  EXPECT_THAT(alvos(), ElementsAre("Loja|x|y|9", "Loja [00001]|x|y|9", "loja [00002]|" + kLatSP + "|" + kLonSP + "|9",
+                                   "centro [00000001]|23°30'00.0\" S|46°30'00.0\" W|9"_cp,
+                                   "centro [00000001] [00001]|23°36'00.0\" S|46°37'30.0\" W|9"_cp,
+                                   "centro [00000001] [00001] [00001]|23°36'00.0\" S|46°42'00.0\" W|9"_cp));
+  EXPECT_EQ(amb.conta("SELECT count(*) FROM tGrupo"), 1);
 
   // with ACAOCADASTRADOS 0 a target without NOMEALVO overwrites the one before it
   importa("", "<NOMEGRUPO>Centro</NOMEGRUPO>" + alvo("Loja", "-10", "-40") + alvo("", "", "-41", true));
@@ -201,16 +206,16 @@ TEST_F(ImportaAlvosFixture, CoordinatePairsAndOptionsDecideWhatIsStored) {
       importa("<ACAOCADASTRADOS>2</ACAOCADASTRADOS>",
               "<NOMEGRUPO>G</NOMEGRUPO>" + alvo("Marcador", "ABC", kLonSP) + alvo("Dois marcadores", "ABC", "XYZ") +
                   alvo("Zeros", "0", "0") + alvo("Vazios", "  ", " ") + alvo("Existente", "-10", "-40"));
-  EXPECT_EQ(recebido, documento(resposta("G", itemStatus("Marcador", "ABC", "46 37 59.8\" W", 0) +
-                                                  itemStatus("Dois marcadores", "ABC", "XYZ", 1) +
-                                                  itemStatus("Zeros", "0", "0", 1) + itemStatus("Vazios", "", "", 1) +
-                                                  itemStatus("Existente", "-10", "-40", 1))));
-  EXPECT_THAT(alvos(), ElementsAre("Existente|||9", "Marcador|" + kMarcadorLat + "|" + kLonSP + "|1"));
+  EXPECT_EQ(recebido, documento(resposta("g", itemStatus("marcador", "abc", "46 37 59.8\" w", 0) +
+                                                  itemStatus("dois marcadores", "abc", "xyz", 1) +
+                                                  itemStatus("zeros", "0", "0", 1) + itemStatus("vazios", "", "", 1) +
+                                                  itemStatus("existente", "-10", "-40", 1))));
+  EXPECT_THAT(alvos(), ElementsAre("Existente|||9", "marcador|" + kMarcadorLat + "|" + kLonSP + "|1"));
 
   importa("<ACAONOVOS>1</ACAONOVOS>", "<NOMEGRUPO>G</NOMEGRUPO>" + alvo("Novo", "-10", "-40") +
                                           alvo("Existente", "-10", "-40"));
-  EXPECT_THAT(alvos(), ElementsAre("Existente|10°00'00.0\" S|40°00'00.0\" W|1"_cp,
-                                   "Marcador|" + kMarcadorLat + "|" + kLonSP + "|1"));
+  EXPECT_THAT(alvos(), ElementsAre("existente|10°00'00.0\" S|40°00'00.0\" W|1"_cp,
+                                   "marcador|" + kMarcadorLat + "|" + kLonSP + "|1"));
 }
 
 // Option values the import does not know refuse the document before anything
@@ -224,15 +229,15 @@ TEST_F(ImportaAlvosFixture, UnknownOptionValuesRefuseTheDocument) {
             erro("Tag <AcaoCadastrados> com valor inválido (3), não é possível realizar a Importação de Alvos"_cp,
                  "-9"));
   EXPECT_EQ(associacoes().size(), 1u);
-  EXPECT_THAT(alvos(), ElementsAre("Loja|" + kLatSP + "|" + kLonSP + "|1"));
+  EXPECT_THAT(alvos(), ElementsAre("loja|" + kLatSP + "|" + kLonSP + "|1"));
 }
 
 TEST_F(ImportaAlvosFixture, GroupNamedByDateOnlyTheFirstGroupAndEmptyGroupRefused) {
   const std::string recebido = importa("", alvo("A", "-10", "-40") + "</GRUPOALVO><GRUPOALVO><NOMEGRUPO>Outro</NOMEGRUPO>" +
                                                alvo("B", "-10", "-40"));
-  EXPECT_EQ(recebido, documento(resposta("", itemStatus("A", "-10", "-40", 0))));
+  EXPECT_EQ(recebido, documento(resposta("", itemStatus("a", "-10", "-40", 0))));
   EXPECT_THAT(amb.linhas("SELECT IdGrupo, Nome_Grupo FROM tGrupo"), ElementsAre("1|02/01/2024"));
-  EXPECT_THAT(alvos(), ElementsAre("A|10°00'00.0\" S|40°00'00.0\" W|1"_cp));
+  EXPECT_THAT(alvos(), ElementsAre("a|10°00'00.0\" S|40°00'00.0\" W|1"_cp));
 
   EXPECT_EQ(importa("", ""),
             erro("Tag <GrupoAlvo> está em branco, não é possível realizar a Importação de Alvos"_cp, ""));
@@ -249,8 +254,8 @@ TEST_F(ImportaAlvosFixture, VehicleAtItsCapacityRefusesFurtherTargets) {
   const std::string recebido =
       importa(veiculos({"0A", "0B"}) + "<ASSOCIACAOALVOSVEICULOS>1</ASSOCIACAOALVOSVEICULOS>",
               "<NOMEGRUPO>G</NOMEGRUPO>" + alvo("Um", "-10", "-40") + alvo("Dois", "-11", "-41"));
-  EXPECT_EQ(recebido, documento(resposta("G", itemStatus("Um", "-10", "-40", 0, {{"00000B", 0}, {"00000A", 1}}) +
-                                                  itemStatus("Dois", "-11", "-41", 0, {{"00000B", 0}, {"00000A", 1}}))));
+  EXPECT_EQ(recebido, documento(resposta("g", itemStatus("um", "-10", "-40", 0, {{"00000B", 0}, {"00000A", 1}}) +
+                                                  itemStatus("dois", "-11", "-41", 0, {{"00000B", 0}, {"00000A", 1}}))));
   EXPECT_EQ(amb.conta("SELECT count(*) FROM tAlvoVeic WHERE IdVeiculo = 10"), 250);
   EXPECT_EQ(amb.conta("SELECT count(*) FROM tAlvoVeic WHERE IdVeiculo = 11"), 252);
 }
@@ -274,19 +279,19 @@ TEST(SuportaMilAlvos, ModelsVersionsAndRanges) {
 // texts longer than their column are cut, and a long name found again is
 // overwritten, not stored twice.
 TEST_F(ImportaAlvosFixture, FailuresAndLongTextsStayWithTheirTarget) {
-  amb.executaSSE("CREATE TRIGGER recusa BEFORE INSERT ON tAlvo WHEN NEW.Nome_Alvo = 'Falha' "
+  amb.executaSSE("CREATE TRIGGER recusa BEFORE INSERT ON tAlvo WHEN NEW.Nome_Alvo = 'falha' "
                  "BEGIN SELECT RAISE(ABORT, 'recusado'); END");
-  const std::string longo(60, 'N');
-  const std::string cidade(30, 'C');
+  const std::string longo(60, 'n');
+  const std::string cidade(30, 'c');
   for (int vez = 0; vez < 2; ++vez) {
     const std::string recebido =
         importa(veiculos({"0A"}), "<NOMEGRUPO>G</NOMEGRUPO>" + alvo("Falha", "-10", "-40") +
                                       alvo(longo, "-11", "-41", false, "<CIDADE>" + cidade + "</CIDADE><UF>SPX</UF>"));
-    EXPECT_EQ(recebido, documento(resposta("G", itemStatus("Falha", "-10", "-40", 1) +
+    EXPECT_EQ(recebido, documento(resposta("g", itemStatus("falha", "-10", "-40", 1) +
                                                     itemStatus(longo, "-11", "-41", 0, {{"00000A", 0}}))));
   }
   EXPECT_THAT(amb.linhas("SELECT Nome_Alvo, Cid_Alvo, UF_Alvo FROM tAlvo"),
-              ElementsAre(longo.substr(0, 50) + "|" + cidade.substr(0, 25) + "|SP"));
+              ElementsAre(longo.substr(0, 50) + "|" + cidade.substr(0, 25) + "|sp"));
   EXPECT_EQ(associacoes().size(), 1u);
 }
 

@@ -116,6 +116,34 @@ TEST_F(ComandoVeiculo, VehiclesAreServedLastListedFirstWithConsecutiveSequences)
   EXPECT_EQ(escalar("SELECT count(*) FROM tTelecomando WHERE StatusEnvio = 16"), "3");
 }
 
+// Each vehicle served takes the next sequence number; a request whose last
+// vehicle would pass the largest 32-bit number is refused before any is served.
+TEST_F(ComandoVeiculo, SequenceNumbersNeverPassTheLargest32BitNumber) {
+  const std::string doisVeiculos = "<Veiculo><IdTerminal>1001</IdTerminal></Veiculo>";
+  struct Caso {
+    int idSeqMsg;
+    std::string corpo;
+    std::string resposta;
+    std::vector<int> sequencias;
+  };
+  const Caso casos[] = {
+      {2147483647, "", "", {2147483647}},
+      {2147483646, doisVeiculos, "", {2147483646, 2147483647}},
+      {2147483647, doisVeiculos,
+       respostaErro(2147483647, "1001", "1", 0, "IdSeqMsg invalido para o Telecomando=1"), {}},
+      {2147483646, "<Veiculo><IdTerminal>1001</IdTerminal><IdTerminal>1003</IdTerminal></Veiculo>",
+       respostaErro(2147483646, "1003", "1", 0, "IdSeqMsg invalido para o Telecomando=1"), {}},
+  };
+  for (const Caso& c : casos) {
+    amb.executa("DELETE FROM tTelecomando");
+    envia("1", c.idSeqMsg, c.corpo, "1000");
+    EXPECT_EQ(recebido(), c.resposta) << c.idSeqMsg << " " << c.corpo;
+    std::vector<int> sequencias;
+    for (const Linha& l : linhas()) sequencias.push_back(l.IdSeqMsg);
+    EXPECT_EQ(sequencias, c.sequencias) << c.idSeqMsg << " " << c.corpo;
+  }
+}
+
 TEST_F(ComandoVeiculo, ElementErrorsRefuseBeforeAnythingIsStored) {
   struct Caso {
     const char* codigo;
@@ -136,6 +164,13 @@ TEST_F(ComandoVeiculo, ElementErrorsRefuseBeforeAnythingIsStored) {
       {"E4", "<Operacao/>", 305,
        "Tag [Operacao] esta em branco, nao e possivel realizar a transmissao do telecomando avulso"},
       {"13", "<ConfirmaLeitura/>", 0,
+       "Tag [ConfirmaLeitura] esta em branco, nao e possivel realizar a transmissao da mensagem livre"},
+      // the confirmation travels as one character ("24,1,"): more digits would lie about the length
+      {"13", "<ConfirmaLeitura>10</ConfirmaLeitura>", 0,
+       "Tag [ConfirmaLeitura] esta em branco, nao e possivel realizar a transmissao da mensagem livre"},
+      {"13", "<ConfirmaLeitura>256</ConfirmaLeitura>", 0,
+       "Tag [ConfirmaLeitura] esta em branco, nao e possivel realizar a transmissao da mensagem livre"},
+      {"13", "<ConfirmaLeitura>-1</ConfirmaLeitura>", 0,
        "Tag [ConfirmaLeitura] esta em branco, nao e possivel realizar a transmissao da mensagem livre"},
       {"13", "<ConfirmaRecebimento/>", 0,
        "Tag [ConfirmaRecebimento] esta em branco, nao e possivel realizar a transmissao da mensagem"},
@@ -293,14 +328,14 @@ TEST_F(ComandoVeiculo, FreeTextIsFoldedForTheConsoleAndKeptWithItsMessage) {
                             "<ConfirmaRecebimento>1</ConfirmaRecebimento>";
   envia("13", 1, texto, "1000");
   envia("13", 2, texto, "1001");
-  envia("13", 3, "<Texto>x</Texto><IdMensagem>5</IdMensagem><ConfirmaLeitura>256</ConfirmaLeitura>", "1000");
+  envia("13", 3, "<Texto>x</Texto><IdMensagem>5</IdMensagem><ConfirmaLeitura>9</ConfirmaLeitura>", "1000");
   envia("13", 4, "<Texto>x</Texto><IdMensagem>5</IdMensagem>", "1000");
   EXPECT_EQ(recebido(), respostaErro(4, "001000", "13", 0, "Telecomando (Mensagem Livre) incompleto"));
   const std::string dobrado("OL\0, 50%!", 9);
   const std::vector<Linha> esperado = {
       {1, 4096, 0x13, 0, -1, "26,9," + dobrado, "24,1,1#25,2,77#29,1,1", kOrigem},
       {2, 4097, 0x13, 0, -1, "26,9,ol\xE1, 50%!", "24,1,1#25,2,77#29,1,1", kOrigem},
-      {3, 4096, 0x13, 0, -1, "26,1,X", "24,1,256#25,1,5#29,1,0", kOrigem},
+      {3, 4096, 0x13, 0, -1, "26,1,X", "24,1,9#25,1,5#29,1,0", kOrigem},
   };
   EXPECT_EQ(linhas(), esperado);
   db::Statement st(*amb.dbZenthora, "SELECT Texto, StsConfirmacao FROM tMensagemEnv ORDER BY IdSequencia");
@@ -309,7 +344,7 @@ TEST_F(ComandoVeiculo, FreeTextIsFoldedForTheConsoleAndKeptWithItsMessage) {
   EXPECT_EQ(st.field(1).asString(), "P");
   st.next();
   st.next();
-  EXPECT_EQ(st.field(1).asString(), "N");  // the lowest 8 bits of 256 are zero
+  EXPECT_EQ(st.field(1).asString(), "P");
   EXPECT_NE(amb.log().find("Enviando Mensagens Livre para IdTerminal[4097] IdSeqMsg[2] IdMensagem[77] Texto[ol\xE1, 50%!]"),
             std::string::npos);
 }
@@ -351,15 +386,28 @@ TEST_F(ComandoVeiculo, SatelliteSleepAndBaseDown) {
   EXPECT_EQ(linhas().size(), esperado.size());
 }
 
+// Several seeds, so that no check holds only because one sequence of
+// documents happened to miss the case that breaks it.
 TEST_F(ComandoVeiculo, RandomDocumentsStoreOnlyWellFormedRowsForRegisteredVehicles) {
-  std::mt19937 gerador(2024);
   const char* codigos[] = {"1", "2", "13", "60", "6B", "E3", "E4", "E6", "F5", "1E", "5F", "11"};
   const char* elementos[] = {"Texto", "IdMensagem", "IdMensagemPre", "ConfirmaLeitura", "ConfirmaRecebimento", "IP",
                              "Porta", "Operacao", "OperCelAOperar", "Tempo", "Complemento", "CausaAutorizacao"};
   const char* valores[] = {"", " ", "0", "1", "2", "130", "250", "1800", "-1", "x\xE7", "&amp;", "12a", "9999999999"};
   const char* terminais[] = {"1000", "1001", "1002", "1003", "1004", "1005", "1006", "", "zz", "-1"};
-  for (int i = 0; i < 300; ++i) {
+  int idSeqMsg = 0;
+  for (const unsigned semente : {2024u, 1u, 7u, 99u, 31337u})
+  for (int i = 0; i < 120; ++i) {
+    std::mt19937 gerador(semente * 1000u + static_cast<unsigned>(i));
+    const char* codigo = codigos[gerador() % std::size(codigos)];
     std::string corpo;
+    // half of the documents are messages with a text, its id and a read
+    // confirmation, so that they often get as far as their tokens
+    if (gerador() % 2) {
+      const char* mensagens[] = {"13", "60", "6B"};
+      codigo = mensagens[gerador() % std::size(mensagens)];
+      corpo = std::string("<Texto>t</Texto><IdMensagem>1</IdMensagem><ConfirmaLeitura>") +
+              valores[gerador() % std::size(valores)] + "</ConfirmaLeitura>";
+    }
     const int n = static_cast<int>(gerador() % 6);
     for (int k = 0; k < n; ++k) {
       const std::string nome = elementos[gerador() % std::size(elementos)];
@@ -371,7 +419,7 @@ TEST_F(ComandoVeiculo, RandomDocumentsStoreOnlyWellFormedRowsForRegisteredVehicl
         corpo += std::string("<IdTerminal>") + terminais[gerador() % std::size(terminais)] + "</IdTerminal>";
       corpo += "</Veiculo>";
     }
-    envia(codigos[gerador() % std::size(codigos)], 1 + i, corpo, terminais[gerador() % std::size(terminais)]);
+    envia(codigo, ++idSeqMsg, corpo, terminais[gerador() % std::size(terminais)]);
   }
   (void)amb.canal.recebido(cliente);
   (void)amb.canal.recebido(outro);
@@ -386,12 +434,12 @@ TEST_F(ComandoVeiculo, RandomDocumentsStoreOnlyWellFormedRowsForRegisteredVehicl
       std::size_t p = tokens.empty() || tokens[0] != '#' ? 0 : 1;
       while (p < tokens.size()) {
         const auto v1 = tokens.find(',', p), v2 = tokens.find(',', v1 + 1);
-        ASSERT_NE(v2, std::string::npos) << tokens;
+        ASSERT_NE(v2, std::string::npos) << tokens << " IdSeqMsg " << l.IdSeqMsg;
         const std::size_t tamanho = std::stoul(tokens.substr(v1 + 1, v2 - v1 - 1));
         // the single-digit read and receipt confirmations keep their fixed length
         p = v2 + 1 + tamanho;
         if (p < tokens.size()) {
-          ASSERT_EQ(tokens[p], '#') << tokens;
+          ASSERT_EQ(tokens[p], '#') << tokens << " IdSeqMsg " << l.IdSeqMsg;
           ++p;
         }
       }

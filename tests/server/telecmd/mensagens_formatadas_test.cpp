@@ -205,6 +205,74 @@ TEST_F(MensagensFormatadas, AFormStoredByFiveCIsSentBySixAPaddedToItsFields) {
   EXPECT_EQ(linhas("SELECT 1 FROM tTelecomando WHERE CodMsg = 106").size(), 2u);
 }
 
+// A name with characters console 1 cannot show is stored with what it can
+// show instead (the letter without its accent, else a blank), never with a
+// zero byte, so the -12 list stays a document every client can read.
+TEST_F(MensagensFormatadas, NamesTheConsoleCannotShowAreStoredWithoutZeroBytes) {
+  envia("5C", 50,
+        "<Macro><NomeMacro>S\xE3o Paulo {1\xBA}</NomeMacro><NroSeqMacro>51</NroSeqMacro><Terminal>1</Terminal>"
+        "<TE>1</TE><TC>1</TC>" +
+            campo("Descri\xE7\xE3o \xE9 ~ok", "1", "4") + "</Macro>",
+        "1001");
+  EXPECT_EQ(recebido(), "");
+  EXPECT_EQ(linhas("SELECT Titulo FROM tCfgMacro"), (Linhas{"SAO PAULO  1  "}));
+  EXPECT_EQ(linhas("SELECT Nome FROM tCfgMacroCampos"), (Linhas{"DESCRI\xC7" "AO E  OK"}));
+
+  operations::TdmOperacao op(operations::TdmOperacao::Dependencias{*amb.dbZenthora, *amb.dbZenthora, amb.canal,
+                                                                   *amb.respostas, *amb.permissao, amb.cfg,
+                                                                   amb.estado});
+  operations::DefineTratadoresOperacao(*amb.teleCmd, op);
+  // a field name stored with a zero byte by an older import is listed with a blank
+  db::Statement antigo(*amb.dbZenthora, std::string("UPDATE tCfgMacroCampos SET Nome = :Nome"));
+  antigo.bindText("Nome", std::string("S\0O", 3)).execute();
+  amb.envia(cliente, "<telecomando><CodMsg>-12</CodMsg></telecomando>");
+  ASSERT_FALSE(amb.canal.enfileirados().empty());
+  const std::string lista = amb.canal.enfileirados().back();
+  EXPECT_EQ(lista.find('\0'), std::string::npos);
+  EXPECT_NE(lista.find("SAO PAULO  1  "), std::string::npos) << lista;
+  EXPECT_NE(lista.find("<NomeCampo> S O </NomeCampo>"), std::string::npos) << lista;
+}
+
+// A database error while storing one vehicle's definitions stops that vehicle
+// only; it is logged as information and not answered. Console 1 (4097, served
+// first) stores the names in upper case, which is what the triggers refuse.
+TEST_F(MensagensFormatadas, ADatabaseErrorStopsOnlyTheVehicleItHappenedFor) {
+  const auto linhaDoLog = [&](const std::string& texto) {
+    const std::string log = amb.log();
+    const auto p = log.find(texto);
+    if (p == std::string::npos) return std::string("(ausente)");
+    const auto inicio = log.rfind('\n', p);
+    return log.substr(inicio == std::string::npos ? 0 : inicio + 1, 6);
+  };
+  struct Caso {
+    std::string gatilho;
+    std::string log;
+    Linhas servidos;
+  };
+  const Caso casos[] = {
+      {"BEFORE INSERT ON tMacroVeic WHEN NEW.idTerminal = 4097",
+       "Erro ao associar Mensagem Formatada N\xBA 81 ao IdTerminal[4097] no banco de dados. ", {"4096"}},
+      {"BEFORE INSERT ON tCfgMacroCampos WHEN NEW.Nome = 'FALHA'",
+       "Erro ao inserir Campo de Mensagem Formatada N\xBA 81 no banco de dados. ", {"4096"}},
+      {"BEFORE INSERT ON tCfgMacro WHEN NEW.Titulo = 'FALHA'",
+       "Erro ao inserir Mensagem Formatada N\xBA 81 no banco de dados. ", {"4096"}},
+  };
+  int seq = 70;
+  for (const Caso& c : casos) {
+    amb.executa("DROP TRIGGER IF EXISTS falha; DELETE FROM tTelecomando; CREATE TRIGGER falha " + c.gatilho +
+                " BEGIN SELECT RAISE(ABORT, 'recusado'); END");
+    const bool falhaNoNome = c.gatilho.find("FALHA") != std::string::npos;
+    envia("5C", ++seq,
+          "<Veiculo><IdTerminal>1001</IdTerminal></Veiculo><Macro><NomeMacro>" +
+              std::string(falhaNoNome ? "falha" : "Ok") + "</NomeMacro><NroSeqMacro>51</NroSeqMacro><Terminal>5" +
+              "</Terminal><TE>1</TE><TC>1</TC>" + campo(falhaNoNome ? "falha" : "ok", "1", "4") + "</Macro>",
+          "1000");
+    EXPECT_EQ(recebido(), "") << c.gatilho;
+    EXPECT_EQ(linhaDoLog(c.log), "[INFO]") << c.gatilho;
+    EXPECT_EQ(linhas("SELECT IdTerminal FROM tTelecomando ORDER BY IdTerminal"), c.servidos) << c.gatilho;
+  }
+}
+
 TEST_F(MensagensFormatadas, ASleepingTrackerKeepsItsDefinitionsAndIsAnswered308) {
   envia("5C", 7, macro("99", "1", campos(2)), "1005");
   envia("6A", 8, "<Texto>x</Texto><NroSeqMacro>99</NroSeqMacro>", "1005");

@@ -1,4 +1,4 @@
-#include "server/security/coordinate_text.h"
+#include "server/security/texto_coordenada.h"
 
 #include <charconv>
 #include <cmath>
@@ -110,6 +110,24 @@ Campos leituraCompacta(std::string_view d) {
   return leituraSignificativa(d);
 }
 
+// The degree field of a DMS text holds 100 or more (leading zeros aside): the
+// canonical text, with its two-digit degree field, cannot hold that place.
+bool grausGMSAlemDoCampo(std::string_view graus) {
+  const auto primeiro = graus.find_first_not_of('0');
+  return primeiro != std::string_view::npos && graus.size() - primeiro >= 3;
+}
+
+// A longitude's compact digits written with three-digit degrees of 100 to 180
+// (DDDMMSS, tenths optional): the first three digits are such degrees and the
+// minutes and seconds after them are valid. Seven or more digits, the first
+// not a zero (046 is 46 degrees). Longitudes of 100 degrees or more cannot be
+// held by the canonical text.
+bool longitudeDeTresDigitos(std::string_view d) {
+  if (d.size() < 7 || d[0] == '0') return false;
+  const int graus = valorDigitos(d.substr(0, 3));
+  return graus >= 100 && graus <= 180 && valorDigitos(d.substr(3, 2)) < 60 && valorDigitos(d.substr(5, 2)) < 60;
+}
+
 std::string montaTexto(const Campos& c, char letra) {
   std::string r;
   r.reserve(13);
@@ -132,6 +150,8 @@ std::string leituraHemisferio(Eixo eixo, std::string_view t, const std::string& 
   char letra = t.back();
   const std::string digitos = text::trim(t.substr(0, t.size() - 1));
   if (!inteiroSemSinal(digitos)) return {};
+  if (grausGMS.empty() ? eixo == Eixo::Longitude && longitudeDeTresDigitos(digitos) : grausGMSAlemDoCampo(grausGMS))
+    return MarcadorInvalido(eixo);
 
   Campos campos;
   if (!grausGMS.empty()) {

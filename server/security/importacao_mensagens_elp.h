@@ -88,6 +88,9 @@ class tImportacaoMensagensELP {
   db::Connection& dbZenthora_;
   common::tListaEncadeada veiculos_;
   std::int32_t faltou_ = kStsELPCompleto;  // F: kStsELPIncompleto once a message is left out
+
+  // prepared once for the document and re-executed for every message and vehicle
+  db::Statement spApaga_, spMensagem_, spConfiguracao_, spAssociaPerfil_;
 };
 
 }  // namespace kvt::security

@@ -12,8 +12,8 @@
 #include "platform/db/db.h"
 #include "platform/xml/xml_document.h"
 #include "server/common/linked_list.h"
-#include "server/security/import_status.h"
-#include "server/security/route_densification.h"
+#include "server/security/status_importacao.h"
+#include "server/security/densificacao_rota.h"
 #include "server/telecmd/canal_clientes.h"
 #include "server/telecmd/resposta_erro.h"
 

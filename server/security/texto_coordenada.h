@@ -40,7 +40,12 @@ const std::string& TextoZero(Eixo eixo);
 //    the degrees. A sign inside a compact text makes it unreadable (empty).
 //  - Longitudes of 100 degrees or more do not fit the two-digit degree field
 //    and give the marker of the axis instead of a text that names another
-//    place.
+//    place: in decimal or tenths form; with symbols, when the digits before
+//    the degree sign make 100 or more (either axis); in compact form, when a
+//    longitude of seven digits or more, the first not a zero, reads as
+//    degrees 100 to 180 followed by valid minutes and seconds (1203000E,
+//    14637598W). Such a text could also be degrees 10 to 18 whose minutes
+//    start with a zero; the central's longitudes lie far from those.
 std::string FormataCoordenada(Eixo eixo, std::string_view texto);
 
 // Signed degrees (negative south and west) as the canonical text, truncating

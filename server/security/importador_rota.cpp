@@ -1,4 +1,4 @@
-#include "server/security/route_import.h"
+#include "server/security/importador_rota.h"
 
 #include <cstdio>
 #include <vector>
@@ -9,9 +9,9 @@
 #include "platform/text/trim.h"
 #include "server/common/elemento.h"
 #include "server/common/veiculo.h"
-#include "server/security/coordinate_text.h"
-#include "server/security/import_names.h"
-#include "server/security/import_options.h"
+#include "server/security/texto_coordenada.h"
+#include "server/security/nomes_importacao.h"
+#include "server/security/opcoes_importacao.h"
 #include "server/telecmd/texto_xml.h"
 
 namespace kvt::security {
@@ -234,17 +234,17 @@ void tImportadorRota::leTolerancia(const xml::Element& elemento) {
   std::int32_t tolerancia = common::InteiroDoElemento(elemento, kToleranciaAusente);
   std::int32_t perfil = -1;
   if (tolerancia == kToleranciaAusente) {
+    // the default profile: its id as tParam gives it (0 without a row), its
+    // tolerance 0 when either row is missing
     tolerancia = 0;
+    perfil = 0;
     db::Statement qrParam(dbSSE_, sqlPerfilRotaPadrao());
     qrParam.bindInt("IdModulo", kModuloRota).bindInt("IdParam", kParamPerfilPadrao).open();
     if (!qrParam.eof()) {
-      const std::int32_t idPerfil = qrParam.field("ValParamDefault").asInt();
+      perfil = qrParam.field("ValParamDefault").asInt();
       db::Statement qrPerfil(dbSSE_, sqlToleranciaPerfilRota());
-      qrPerfil.bindInt("idPerfil", idPerfil).open();
-      if (!qrPerfil.eof()) {
-        tolerancia = qrPerfil.field("Tolerancia").asInt();
-        perfil = idPerfil;
-      }
+      qrPerfil.bindInt("idPerfil", perfil).open();
+      if (!qrPerfil.eof()) tolerancia = qrPerfil.field("Tolerancia").asInt();
     }
   }
   if (!ToleranciaRotaValida(tolerancia)) {

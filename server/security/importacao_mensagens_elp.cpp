@@ -1,10 +1,10 @@
-#include "server/security/elp_import.h"
+#include "server/security/importacao_mensagens_elp.h"
 
 #include "platform/text/cp1252.h"
 #include "platform/text/integer_text.h"
 #include "platform/text/trim.h"
 #include "server/common/elemento.h"
-#include "server/security/import_options.h"
+#include "server/security/opcoes_importacao.h"
 #include "server/telecmd/texto_xml.h"
 
 namespace kvt::security {
@@ -53,7 +53,13 @@ elp::tVeiculo& veiculoDo(common::tNoListaEncadeada* no) { return static_cast<elp
 }  // namespace
 
 tImportacaoMensagensELP::tImportacaoMensagensELP(const Dependencias& d)
-    : canal_(d.canal), respostas_(d.respostas), dbZenthora_(d.dbZenthora) {}
+    : canal_(d.canal),
+      respostas_(d.respostas),
+      dbZenthora_(d.dbZenthora),
+      spApaga_(d.dbZenthora, sqlCfgMensagemExtLogDelete()),
+      spMensagem_(d.dbZenthora, sqlMensagemExtLogInsert()),
+      spConfiguracao_(d.dbZenthora, sqlCfgMensagemExtLogInsert()),
+      spAssociaPerfil_(d.dbZenthora, sqlCfgMensagemExtLogAssociaPerfil()) {}
 
 void tImportacaoMensagensELP::erro(const std::string& mensagem) {
   respostas_.Retorna_Status_Erro_XML(mensagem, "", "", 0, -1);
@@ -100,7 +106,8 @@ bool tImportacaoMensagensELP::leMensagem(const xml::Element& mensagem, std::int3
         faltou_ = kStsELPIncompleto;
       }
     } else if (common::ElementoChamado(e, "MENSAGEM")) {
-      if (e.hasTextChild()) {
+      // a text of blanks is a text: it trims to nothing and is answered as empty
+      if (e.hasTextNode()) {
         texto = common::TextoDoElemento(e);
         if (texto.empty()) erro("Tag <Mensagem> vazia. "_cp + semEssaMensagem());
       } else {
@@ -146,7 +153,7 @@ void tImportacaoMensagensELP::configuraMensagens(const xml::Element& mensagens) 
   for (common::tNoListaEncadeada* no = veiculos_.Primeiro()->Proximo(); no; no = no->Proximo()) {
     elp::tVeiculo& v = veiculoDo(no);
     apagaConfiguracao(v.IdTerminal());
-    db::Statement associa(dbZenthora_, sqlCfgMensagemExtLogAssociaPerfil());
+    db::Statement& associa = spAssociaPerfil_;
     associa.bindInt("IdTerminal", v.IdTerminal()).bindInt("IdConfig", 0).bindInt("IdTerminalOrigem", v1.IdTerminal());
     associa.execute();
     v.DefineStatus(faltou_);
@@ -154,7 +161,7 @@ void tImportacaoMensagensELP::configuraMensagens(const xml::Element& mensagens) 
 }
 
 void tImportacaoMensagensELP::apagaConfiguracao(std::int32_t idTerminal) {
-  db::Statement apaga(dbZenthora_, sqlCfgMensagemExtLogDelete());
+  db::Statement& apaga = spApaga_;
   for (std::int32_t tipo = 0; tipo < static_cast<std::int32_t>(SequenciasELP.size()); ++tipo) {
     apaga.bindInt("IdTerminal", idTerminal).bindInt("TipoMsg", tipo);
     apaga.execute();
@@ -163,13 +170,14 @@ void tImportacaoMensagensELP::apagaConfiguracao(std::int32_t idTerminal) {
 
 void tImportacaoMensagensELP::gravaMensagem(std::int32_t idTerminal, std::int32_t tipo, std::int32_t sequencia,
                                             const std::string& texto) {
-  db::Statement mensagem(dbZenthora_, sqlMensagemExtLogInsert());
+  db::Statement& mensagem = spMensagem_;
   mensagem.bindInt("TipoMsg", tipo).bindText("Mensagem", texto);
   mensagem.open();
   if (mensagem.eof()) throw db::DbError("spMensagemExtLogInsert não retornou o IdMsg da mensagem "_cp + texto);
   const std::int32_t idMsg = mensagem.field("IdMsg").asInt();
+  mensagem.close();
 
-  db::Statement cfg(dbZenthora_, sqlCfgMensagemExtLogInsert());
+  db::Statement& cfg = spConfiguracao_;
   cfg.bindInt("IdTerminal", idTerminal)
       .bindInt("IdSequencia", 0)
       .bindInt("Sequencia", sequencia)

@@ -1,4 +1,4 @@
-#include "server/security/import_options.h"
+#include "server/security/opcoes_importacao.h"
 
 #include <memory>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "server/security/import_names.h"
+#include "server/security/nomes_importacao.h"
 
 #include <cstdio>
 

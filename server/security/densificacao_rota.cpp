@@ -1,11 +1,11 @@
-#include "server/security/route_densification.h"
+#include "server/security/densificacao_rota.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "platform/geo/distance.h"
-#include "server/security/coordinate_text.h"
+#include "server/security/texto_coordenada.h"
 
 namespace kvt::security {
 
