@@ -64,6 +64,9 @@ void LeChavesKorvatel(const ini::IniFile& ini, tConfiguracao& cfg) {
   cfg.Espera_Max_Buffer = ini.readInteger(kKorvatel, "Espera_Max_Buffer", 0);
   cfg.Max_Comandos_Por_Conexao = ini.readInteger(kKorvatel, "Max_Comandos_Por_Conexao", 1000);
   cfg.PORTA_HTTP = ini.readInteger(kKorvatel, "PORTA_HTTP", 0);
+  cfg.TLS_CERTIFICADO = ini.readString(kKorvatel, "TLS_CERTIFICADO", "");
+  cfg.TLS_CHAVE = ini.readString(kKorvatel, "TLS_CHAVE", "");
+  cfg.TLS_CA_CLIENTES = ini.readString(kKorvatel, "TLS_CA_CLIENTES", "");
   cfg.SolicitaLogin = text::upperAscii(cfg.SOLICITA_LOGIN) == "SIM";
 }
 

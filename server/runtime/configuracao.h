@@ -46,6 +46,12 @@ struct tConfiguracao {
   std::int32_t Max_Comandos_Por_Conexao = 1000;
   // Port of the monitoring endpoint on 127.0.0.1 (/health, /metrics); 0 = off.
   std::int32_t PORTA_HTTP = 0;
+  // TLS on the client port: PEM certificate chain and its private key (both
+  // empty: plain TCP), and the authorities a client certificate must come
+  // from (empty: no client certificate asked). Relative to the program folder.
+  std::string TLS_CERTIFICADO;
+  std::string TLS_CHAVE;
+  std::string TLS_CA_CLIENTES;
 
   // section CONTROLE
   std::int32_t ULTIMO_NUM_SEQ_PROCESSADO_CTRL = 0;
