@@ -360,8 +360,7 @@ void LinkClientes::escreveDireto(const ConexaoPtr& c, const std::string& bytes) 
 void LinkClientes::EscreveEmTodasConexoes(const std::string& documento) {
   const auto conexoes = conexoes_;
   for (const auto& c : conexoes) {
-    const bool comecado = envio_.enviado > 0 || (c->tls && c->tls->EmTransito() > 0);
-    if (envio_.ativo && envio_.atual == c && comecado && envio_.enviado < envio_.tamanho)
+    if (envio_.ativo && envio_.atual == c && envio_.enviado > 0 && envio_.enviado < envio_.tamanho)
       c->retida += documento;  // never inside a document of the flush
     else
       escreveDireto(c, documento);

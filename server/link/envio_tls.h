@@ -25,8 +25,10 @@ class EnvioTls {
  public:
   explicit EnvioTls(QSslSocket& socket) : socket_(socket) {}
 
-  // Offers size bytes. What an earlier call handed to the socket is taken now,
-  // provided this call offers from where those bytes began.
+  // Offers size bytes; the socket is handed all of them at once, so a direct
+  // write to the same socket lands after the offer, never inside it. What an
+  // earlier call handed over is taken once it left, provided this call offers
+  // from where those bytes began.
   net::SendResult send(const char* data, std::size_t size);
   // A new offer begins (another flush, or the same flush from its start):
   // whatever was in flight belongs to an offer that has ended.

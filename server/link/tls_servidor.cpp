@@ -115,7 +115,6 @@ void ServidorTls::concluido(QSslSocket* socket) {
   if (h == handshakes_.end()) return;
   handshakes_.erase(h);
   QObject::disconnect(socket, nullptr, this, nullptr);
-  socket->setParent(nullptr);  // the client link takes it, as a plain connection
   addPendingConnection(socket);
   armaTimer();
   emit newConnection();

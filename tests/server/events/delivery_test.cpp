@@ -37,10 +37,12 @@ namespace {
 // A client on a plain socket read by the test itself: what the server's send
 // accepted is in its receive queue at once, without running the event loop.
 // Over TLS the socket is Qt's, and reading runs the loop until the receive
-// queue is empty.
+// queue is empty; for a client with the smallest receive buffer only a few
+// turns, or the loop would let the server push it the rest meanwhile.
 struct Leitor {
   int fd = -1;
   std::unique_ptr<QSslSocket> tls;
+  bool minimo = false;
   std::int32_t porta = 0;
   std::string recebido;
   bool vivo = true;
@@ -64,6 +66,7 @@ struct Leitor {
     socklen_t n = sizeof a;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
     porta = ntohs(a.sin_port);
+    minimo = recepcaoMinima;
     if (configuracaoTls) {
       tls = std::make_unique<QSslSocket>();
       tls->setSslConfiguration(*configuracaoTls);
@@ -78,7 +81,7 @@ struct Leitor {
   }
   void le() {
     if (tls) {
-      for (int i = 0; i < 10000 && fd >= 0; ++i) {
+      for (int i = 0; i < (minimo ? 20 : 10000) && fd >= 0; ++i) {
         QCoreApplication::processEvents();
         const QByteArray b = tls->readAll();
         recebido.append(b.constData(), static_cast<std::size_t>(b.size()));

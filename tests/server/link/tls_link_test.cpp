@@ -26,15 +26,15 @@ namespace {
 
 const CertificadosTls& certs() { return CertificadosTls::compartilhados(); }
 
-// A TLS client of the test. lento: a receive buffer as small as the system
-// allows and a socket that reads only when told, so the server soon cannot
-// hand it more.
+// A TLS client of the test. lento: a socket that reads only when told, with
+// (recepcaoMinima) a receive buffer as small as the system allows, so the
+// server soon cannot hand it more.
 struct ClienteTls {
   QSslSocket socket;
   std::string recebido;
   QList<QSslError> errosTls;
 
-  ClienteTls(quint16 porta, const QSslConfiguration& configuracao, bool lento = false) {
+  ClienteTls(quint16 porta, const QSslConfiguration& configuracao, bool lento = false, bool recepcaoMinima = true) {
     socket.setSslConfiguration(configuracao);
     QObject::connect(&socket, &QSslSocket::sslErrors, [this](const QList<QSslError>& e) { errosTls = e; });
     if (!lento) {
@@ -44,13 +44,13 @@ struct ClienteTls {
     }
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     int pequeno = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &pequeno, sizeof pequeno);
+    if (recepcaoMinima) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &pequeno, sizeof pequeno);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(porta);
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socket.setReadBufferSize(4096);
+    socket.setReadBufferSize(65536);
     socket.setSocketDescriptor(fd);
     socket.setPeerVerifyName("127.0.0.1");
     socket.startClientEncryption();
@@ -74,9 +74,9 @@ struct TlsLinkTest : ::testing::Test, LinkEnv {
     link->UsaTls(*link::ConfiguracaoTlsServidor(certs().arquivo("servidor.crt"), certs().arquivo("servidor.key"),
                                                 caClientes.empty() ? "" : certs().arquivo(caClientes + ".crt"), ""));
   }
-  std::unique_ptr<ClienteTls> conectaTls(const QSslConfiguration& c, bool lento = false) {
+  std::unique_ptr<ClienteTls> conectaTls(const QSslConfiguration& c, bool lento = false, bool recepcaoMinima = true) {
     const int antes = link->NumConexoes();
-    auto cliente = std::make_unique<ClienteTls>(porta(), c, lento);
+    auto cliente = std::make_unique<ClienteTls>(porta(), c, lento, recepcaoMinima);
     EXPECT_TRUE(esperaAte([&] { return link->NumConexoes() == antes + 1 && cliente->socket.isEncrypted(); }));
     return cliente;
   }
@@ -291,7 +291,7 @@ TEST_F(TlsLinkTest, AClientThatReadsNothingIsClosedAfterTimeoutAndThePositionsRe
 TEST_F(TlsLinkTest, ASlowReaderReceivesEveryByteOnceAndDirectWritesWaitOutsideTheDocuments) {
   cfg.Tamanho_Buffer = 1024;
   criaTls();
-  auto lento = conectaTls(certs().cliente(), true);
+  auto lento = conectaTls(certs().cliente(), true, false);
   std::string grande = documentoGrande();
   for (std::size_t i = 0; i < grande.size(); i += 4096) grande.replace(i, 12, std::to_string(100000000000 + i));
   link->Enfileira_Post_Envio(grande, link::OrigemDocumento::Evento(30));
@@ -302,10 +302,12 @@ TEST_F(TlsLinkTest, ASlowReaderReceivesEveryByteOnceAndDirectWritesWaitOutsideTh
   while (link->EnvioEmAndamento() && voltas < 200000) {
     lento->le();
     QCoreApplication::processEvents();
-    link->tmrTentativaEnvioTimer();
-    ++voltas;
+    if (++voltas % 16 == 0) link->tmrTentativaEnvioTimer();
   }
   EXPECT_FALSE(link->EnvioEmAndamento());
+  const int pos = link->Clientes().LocalizaCliente("127.0.0.1", lento->portaLocal());
+  ASSERT_GT(pos, 0);
+  EXPECT_GT(link->Clientes()[pos].Tentativas, 1);  // the flush had to wait for it
   EXPECT_EQ(iniInteiro("ULTIMO_NUM_SEQ_PROCESSADO"), 30);
   const std::string esperado = envelope(grande) + "<erro/>";
   ASSERT_TRUE(esperaAte(
