@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "client/modo_cli.h"
+#include "platform/text/cp1252.h"
 #include "tests/client/korvatel_demo.h"
 #include "tests/client/servidor_falso.h"
 #include "tests/support/certificados_tls.h"
@@ -156,11 +157,7 @@ QString arquivoTls(const char* nome) {
   return QString::fromStdString(test::CertificadosTls::compartilhados().arquivo(nome));
 }
 
-int contaLogins(const Execucao& e) {
-  int n = 0;
-  for (const std::string& l : e.linhas) n += contem(l, "<CodMsg> -58 </CodMsg>") && contem(l, "<StsLogin> 0 </StsLogin>");
-  return n;
-}
+bool logado(const Execucao& e) { return contem(e.erros, "login aceito: Operador ["); }
 
 int contaRecusas(const std::string& log) {
   int n = 0;
@@ -174,14 +171,14 @@ int contaRecusas(const std::string& log) {
 TEST(ModoCliTlsE2E, OverTlsTheClientLogsInAndReceivesEventsAndAPlainOrDistrustingOneIsRefused) {
   test::KorvatelDemo demo;
   ASSERT_TRUE(iniciaComTls(demo)) << demo.log();
-  EXPECT_TRUE(contem(demo.log(), "Conexões de clientes com TLS: certificado")) << demo.log();
+  EXPECT_TRUE(contem(demo.log(), text::utf8ToCp1252("Conexões de clientes com TLS: certificado"))) << demo.log();
   const QString porta = QString::number(demo.porta);
 
   Execucao ok = executa({"--tls", "--ca", arquivoTls("ca.crt"), "--host", "127.0.0.1", "--port", porta, "--login",
                          "ADMIN:admin", "--count", "20", "--timeout", "6"},
                         demo.dir.path().string());
   EXPECT_EQ(ok.codigo, 0) << ok.erros;
-  EXPECT_EQ(contaLogins(ok), 1) << ok.erros;
+  EXPECT_TRUE(logado(ok)) << ok.erros;
   int eventos = 0;
   for (const std::string& l : ok.linhas) eventos += contem(l, "<IdTerminal>") && contem(l, "<Localizacao>");
   EXPECT_GT(eventos, 0);
@@ -190,7 +187,7 @@ TEST(ModoCliTlsE2E, OverTlsTheClientLogsInAndReceivesEventsAndAPlainOrDistrustin
   // a plain client: the server closes it after the failed handshake, one entry naming it
   Execucao simples = executa({"--port", porta, "--login", "ADMIN:admin", "--timeout", "5"}, demo.dir.path().string());
   EXPECT_EQ(simples.codigo, cliente::kSaidaSemConexao) << simples.erros;
-  EXPECT_EQ(contaLogins(simples), 0);
+  EXPECT_FALSE(logado(simples));
   EXPECT_TRUE(QTest::qWaitFor([&] { return contaRecusas(demo.log()) == 1; }, 5000)) << demo.log();
   EXPECT_TRUE(contem(demo.log(), "[ERRO]")) << demo.log();
   EXPECT_TRUE(contem(demo.log(), "Cliente IP 127.0.0.1 Porta ")) << demo.log();
@@ -203,7 +200,7 @@ TEST(ModoCliTlsE2E, OverTlsTheClientLogsInAndReceivesEventsAndAPlainOrDistrustin
   EXPECT_TRUE(contem(desconfiado.erros, "Falha !! Conexão segura com o KVT recusada: o certificado do servidor não "
                                         "foi emitido por uma autoridade confiável"))
       << desconfiado.erros;
-  EXPECT_EQ(contaLogins(desconfiado), 0);
+  EXPECT_FALSE(logado(desconfiado));
 }
 
 TEST(ModoCliTlsE2E, MutualTlsLetsInOnlyAClientWithACertificateOfTheAuthority) {
@@ -216,13 +213,13 @@ TEST(ModoCliTlsE2E, MutualTlsLetsInOnlyAClientWithACertificateOfTheAuthority) {
                                      "1", "--timeout", "6"},
                                     demo.dir.path().string());
   EXPECT_EQ(comCertificado.codigo, 0) << comCertificado.erros;
-  EXPECT_EQ(contaLogins(comCertificado), 1) << comCertificado.erros;
+  EXPECT_TRUE(logado(comCertificado)) << comCertificado.erros;
 
   Execucao semCertificado = executa({"--ca", arquivoTls("ca.crt"), "--port", porta, "--login", "ADMIN:admin",
                                      "--timeout", "5"},
                                     demo.dir.path().string());
   EXPECT_NE(semCertificado.codigo, 0) << semCertificado.erros;
-  EXPECT_EQ(contaLogins(semCertificado), 0);
+  EXPECT_FALSE(logado(semCertificado));
   EXPECT_TRUE(QTest::qWaitFor([&] { return contaRecusas(demo.log()) == 1; }, 5000)) << demo.log();
 
   // a certificate of another authority is refused the same way
@@ -231,6 +228,6 @@ TEST(ModoCliTlsE2E, MutualTlsLetsInOnlyAClientWithACertificateOfTheAuthority) {
                                       "ADMIN:admin", "--timeout", "5"},
                                      demo.dir.path().string());
   EXPECT_NE(outraAutoridade.codigo, 0);
-  EXPECT_EQ(contaLogins(outraAutoridade), 0);
+  EXPECT_FALSE(logado(outraAutoridade));
   EXPECT_TRUE(QTest::qWaitFor([&] { return contaRecusas(demo.log()) == 2; }, 5000)) << demo.log();
 }
