@@ -141,6 +141,7 @@ void esvaziaParaTodos(AmbienteEnvio& amb, std::size_t esperado, std::size_t& esp
   if (amb.link->Esvazia_Buffer_Envio() == kvt::link::ResultadoEnvio::Falhou) std::abort();
   while (amb.leitores->lidos() < esperado || amb.link->EnvioEmAndamento()) {
     QCoreApplication::processEvents();
+    QThread::yieldCurrentThread();  // the readers' thread gets the core meanwhile
     if (amb.link->EnvioEmAndamento()) {
       ++esperas;
       amb.link->tmrTentativaEnvioTimer();
@@ -167,17 +168,17 @@ void flushDezClientes(benchmark::State& state, bool tls) {
 }
 
 void BM_FlushDezClientesTcp(benchmark::State& state) { flushDezClientes(state, false); }
-BENCHMARK(BM_FlushDezClientesTcp)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FlushDezClientesTcp)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
 
 void BM_FlushDezClientesTls(benchmark::State& state) { flushDezClientes(state, true); }
-BENCHMARK(BM_FlushDezClientesTls)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FlushDezClientesTls)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   return kvt::bench::executaBenchmarks(argc, argv, [](const kvt::bench::Coletor& c) {
-    kvt::bench::imprimeRazoes(c, "BM_FlushDezClientesTls/real_time", "BM_FlushDezClientesTcp/real_time",
+    kvt::bench::imprimeRazoes(c, "BM_FlushDezClientesTls/repeats:5/real_time", "BM_FlushDezClientesTcp/repeats:5/real_time",
                               "one flush of 64 KiB to ten TLS connections against ten plain ones; target <= 3");
   });
 }
