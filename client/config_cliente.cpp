@@ -31,6 +31,10 @@ ConfiguracaoCliente LeConfiguracao(const ini::IniFile& ini) {
   c.EnviarUltimoTeleventoProcessado =
       ini.readInteger(kGeral, "EnviarUltimoTeleventoProcessado", c.EnviarUltimoTeleventoProcessado);
   c.ULTIMO_NUM_SEQ_PROCESSADO = ini.readInteger(kGeral, "ULTIMO_NUM_SEQ_PROCESSADO", c.ULTIMO_NUM_SEQ_PROCESSADO);
+  c.UsarTLS = ini.readInteger(kGeral, "UsarTLS", 0) != 0;
+  c.ArquivoCA = ini.readString(kGeral, "ArquivoCA", "");
+  c.ArquivoCertificado = ini.readString(kGeral, "ArquivoCertificado", "");
+  c.ArquivoChave = ini.readString(kGeral, "ArquivoChave", "");
   c.dbZenthora = ini.readString("BANCOS", "dbZenthora", "");
   return c;
 }
@@ -44,6 +48,10 @@ void GravaConfiguracao(ini::IniFile& ini, const ConfiguracaoCliente& c) {
   ini.writeInteger(kGeral, "AutoConectar", c.AutoConectar ? 1 : 0);
   ini.writeString(kGeral, "EnviarLogin", c.EnviarLogin);
   ini.writeInteger(kGeral, "ULTIMO_NUM_SEQ_PROCESSADO", c.ULTIMO_NUM_SEQ_PROCESSADO);
+  ini.writeInteger(kGeral, "UsarTLS", c.UsarTLS ? 1 : 0);
+  ini.writeString(kGeral, "ArquivoCA", c.ArquivoCA);
+  ini.writeString(kGeral, "ArquivoCertificado", c.ArquivoCertificado);
+  ini.writeString(kGeral, "ArquivoChave", c.ArquivoChave);
 }
 
 }  // namespace kvt::cliente

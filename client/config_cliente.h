@@ -29,6 +29,13 @@ struct ConfiguracaoCliente {
   std::string DiretorioImportacao = "C:\\TALVERO";
   std::int32_t EnviarUltimoTeleventoProcessado = 1;
   std::int32_t ULTIMO_NUM_SEQ_PROCESSADO = 0;
+  // TLS: connect encrypted, trusting the authorities of ArquivoCA (the
+  // system's when empty), presenting ArquivoCertificado with ArquivoChave when
+  // the server asks for a client certificate.
+  bool UsarTLS = false;
+  std::string ArquivoCA;
+  std::string ArquivoCertificado;
+  std::string ArquivoChave;
   // BANCOS: the connection URL of dbZenthora (empty when not configured)
   std::string dbZenthora;
 
@@ -40,7 +47,7 @@ struct ConfiguracaoCliente {
 ConfiguracaoCliente LeConfiguracao(const ini::IniFile& ini);
 
 // FormClose: IP, Porta, Origem, Destino, IdTerminal, AutoConectar, EnviarLogin
-// (as read) and ULTIMO_NUM_SEQ_PROCESSADO.
+// (as read), ULTIMO_NUM_SEQ_PROCESSADO and the four TLS keys.
 void GravaConfiguracao(ini::IniFile& ini, const ConfiguracaoCliente& cfg);
 
 }  // namespace kvt::cliente

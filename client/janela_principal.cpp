@@ -135,6 +135,13 @@ QWidget* JanelaPrincipal::montaConexao() {
   edPorta->setMaximumWidth(70);
   btnConnect = nomeado(new QPushButton("&Conectar", g), "btnConnect");
   chkAutoConnect = nomeado(new QCheckBox("Conectar ao iniciar", g), "chkAutoConnect");
+  chkTLS = nomeado(new QCheckBox("TLS", g), "chkTLS");
+  edCA = nomeado(new QLineEdit(g), "edCA");
+  edCA->setPlaceholderText(QString::fromUtf8("autoridade (CA) PEM; vazio: as do sistema"));
+  edCertificado = nomeado(new QLineEdit(g), "edCertificado");
+  edCertificado->setPlaceholderText(QString::fromUtf8("certificado de cliente PEM (opcional)"));
+  edChave = nomeado(new QLineEdit(g), "edChave");
+  edChave->setPlaceholderText(QString::fromUtf8("chave do certificado PEM"));
   btnLogin = nomeado(new QPushButton("&Login", g), "btnLogin");
   lb_login = nomeado(new QLabel(g), "lb_login");
   edOrigem = nomeado(new QLineEdit(g), "edOrigem");
@@ -158,6 +165,12 @@ QWidget* JanelaPrincipal::montaConexao() {
   l->addWidget(edDestino, 2, 3);
   l->addWidget(rotulo("IdTerminal:", g), 2, 4);
   l->addWidget(edidterminal, 2, 5);
+  l->addWidget(chkTLS, 3, 0);
+  l->addWidget(edCA, 3, 1);
+  l->addWidget(rotulo("Certificado:", g), 3, 2);
+  l->addWidget(edCertificado, 3, 3);
+  l->addWidget(rotulo("Chave:", g), 3, 4);
+  l->addWidget(edChave, 3, 5);
   return g;
 }
 
@@ -224,6 +237,10 @@ void JanelaPrincipal::FormCreate() {
   edDestino->setText(qs(c.Destino));
   edidterminal->setText(qs(c.IdTerminal));
   chkAutoConnect->setChecked(c.AutoConectar);
+  chkTLS->setChecked(c.UsarTLS);
+  edCA->setText(qs(c.ArquivoCA));
+  edCertificado->setText(qs(c.ArquivoCertificado));
+  edChave->setText(qs(c.ArquivoChave));
   PG_Comandos->prepara(c.DiretorioImportacao, c.VersaoKVT);
   versaoAntiga_ = c.VersaoKVT < 6;
   for (const std::string& linha : sessao_->lberro()) lberro->addItem(qs(linha));
@@ -263,7 +280,18 @@ void JanelaPrincipal::mostraCaixa(bool erro, const std::string& titulo, const st
   caixa->open();
 }
 
-void JanelaPrincipal::btnConnectClick() { sessao_->btnConnectClick(cp(edIP->text()), cp(edPorta->text())); }
+void JanelaPrincipal::btnConnectClick() {
+  copiaTls();
+  sessao_->btnConnectClick(cp(edIP->text()), cp(edPorta->text()));
+}
+
+void JanelaPrincipal::copiaTls() {
+  ConfiguracaoCliente& c = sessao_->configuracao();
+  c.UsarTLS = chkTLS->isChecked();
+  c.ArquivoCA = cp(edCA->text());
+  c.ArquivoCertificado = cp(edCertificado->text());
+  c.ArquivoChave = cp(edChave->text());
+}
 
 void JanelaPrincipal::btnLoginClick() { sessao_->btnLoginClick(); }
 
@@ -327,6 +355,7 @@ void JanelaPrincipal::FormClose() {
   c.Destino = cp(edDestino->text());
   c.IdTerminal = cp(edidterminal->text());
   c.AutoConectar = chkAutoConnect->isChecked();
+  copiaTls();
   try {
     GravaConfiguracao(ini_, c);
   } catch (const std::exception& ex) {

@@ -43,6 +43,11 @@ class JanelaPrincipal : public QMainWindow {
   QLineEdit* edPorta;
   QPushButton* btnConnect;
   QCheckBox* chkAutoConnect;
+  // TLS: the check box and the PEM files (authority, client certificate, its key)
+  QCheckBox* chkTLS;
+  QLineEdit* edCA;
+  QLineEdit* edCertificado;
+  QLineEdit* edChave;
   QPushButton* btnLogin;
   QLabel* lb_login;
   // --- telecommand fields
@@ -80,6 +85,7 @@ class JanelaPrincipal : public QMainWindow {
   void closeEvent(QCloseEvent* e) override;
 
  private:
+  void copiaTls();  // the TLS fields into the session's configuration
   void FormCreate();
   void FormClose();
   QWidget* montaConexao();

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -18,10 +19,13 @@ using namespace text::literals;
 std::string UsoCli() {
   return "uso: kvtclient --cli [--host H] [--port P] [--login USUARIO:SENHA] [--send ARQUIVO|-]...\n"
          "                      [--count N] [--timeout S] [--dir PASTA]\n"
+         "                      [--tls] [--ca ARQUIVO] [--cert ARQUIVO --key ARQUIVO]\n"
          "  Conecta ao KVT, faz o login, envia os telecomandos dos arquivos (um por segundo)\n"
          "  e escreve cada documento recebido numa linha da saída padrão.\n"
          "  Termina com 0 após N documentos ou S segundos; 1 sem conexão, 2 login recusado,\n"
-         "  3 arquivo ilegível, 64 argumentos errados.\n";
+         "  3 arquivo ilegível, 64 argumentos errados.\n"
+         "  --tls conecta com TLS e confere o certificado do KVT pelas autoridades de --ca\n"
+         "  (sem --ca, as do sistema); --cert e --key apresentam um certificado de cliente.\n";
 }
 
 std::optional<OpcoesCli> LeOpcoesCli(const std::vector<std::string>& args, std::string& erro) {
@@ -29,6 +33,10 @@ std::optional<OpcoesCli> LeOpcoesCli(const std::vector<std::string>& args, std::
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--cli") continue;
+    if (a == "--tls") {
+      o.tls = true;
+      continue;
+    }
     auto valor = [&]() -> std::optional<std::string> {
       if (i + 1 >= args.size()) {
         erro = a + " precisa de um valor";
@@ -38,7 +46,7 @@ std::optional<OpcoesCli> LeOpcoesCli(const std::vector<std::string>& args, std::
     };
     std::optional<std::string> v;
     if (a == "--host" || a == "--port" || a == "--login" || a == "--send" || a == "--count" || a == "--timeout" ||
-        a == "--dir") {
+        a == "--dir" || a == "--ca" || a == "--cert" || a == "--key") {
       v = valor();
       if (!v) return std::nullopt;
     } else {
@@ -51,6 +59,15 @@ std::optional<OpcoesCli> LeOpcoesCli(const std::vector<std::string>& args, std::
       o.porta = *v;
     } else if (a == "--dir") {
       o.dir = *v;
+    } else if (a == "--ca") {
+      o.ca = *v;
+      o.tls = true;
+    } else if (a == "--cert") {
+      o.cert = *v;
+      o.tls = true;
+    } else if (a == "--key") {
+      o.key = *v;
+      o.tls = true;
     } else if (a == "--send") {
       o.envios.push_back(*v);
     } else if (a == "--login") {
@@ -108,6 +125,12 @@ ModoCli::ModoCli(OpcoesCli opcoes, ConfiguracaoCliente cfg, std::string programD
   cfg.VersaoKVT = 6;
   if (!opcoes_.host.empty()) cfg.IP = opcoes_.host;
   if (!opcoes_.porta.empty()) cfg.Porta = opcoes_.porta;
+  if (opcoes_.tls) cfg.UsarTLS = true;
+  // files named on the command line are relative to where it runs
+  auto arquivo = [](const std::string& nome) { return std::filesystem::absolute(nome).string(); };
+  if (!opcoes_.ca.empty()) cfg.ArquivoCA = arquivo(opcoes_.ca);
+  if (!opcoes_.cert.empty()) cfg.ArquivoCertificado = arquivo(opcoes_.cert);
+  if (!opcoes_.key.empty()) cfg.ArquivoChave = arquivo(opcoes_.key);
   sessao_ = std::make_unique<SessaoCliente>(std::move(cfg), std::move(programDir));
   tmrLimite_.setSingleShot(true);
   tmrLogin_.setSingleShot(true);

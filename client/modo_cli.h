@@ -36,6 +36,10 @@ struct OpcoesCli {
   std::vector<std::string> envios;  // file names, "-" for standard input
   std::optional<long> count;
   std::optional<double> timeout;
+  // --tls, and the files of --ca, --cert and --key (any of them means TLS);
+  // they replace what KVTCLIENT.INI says.
+  bool tls = false;
+  std::string ca, cert, key;
 };
 
 // Reads the arguments after the program name (with or without "--cli");

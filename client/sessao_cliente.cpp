@@ -6,9 +6,11 @@
 
 #include "client/log_cliente.h"
 #include "client/login_cliente.h"
+#include "client/tls_cliente.h"
 #include "client/validacao.h"
 #include "platform/clock/clock.h"
 #include "platform/db/db.h"
+#include "platform/net/tls_files.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/date_time.h"
 #include "platform/text/integer_text.h"
@@ -43,7 +45,13 @@ SessaoCliente::SessaoCliente(ConfiguracaoCliente cfg, std::string programDir, QO
   };
   connect(&tmrEspera_, &QTimer::timeout, this, guarda([this] { tmrEsperaTimer(); }));
   connect(&tmrEnvio_, &QTimer::timeout, this, guarda([this] { tmrEnvioTimer(); }));
-  connect(&socket_, &QTcpSocket::connected, this, guarda([this] { csKVTPLUSConnect(); }));
+  // Over TLS the connection is made once the server's certificate verified.
+  connect(&socket_, &QTcpSocket::connected, this, guarda([this] {
+    tcpConectado_ = true;
+    if (!tls_) csKVTPLUSConnect();
+  }));
+  connect(&socket_, &QSslSocket::encrypted, this, guarda([this] { csKVTPLUSConnect(); }));
+  connect(&socket_, &QSslSocket::sslErrors, this, [this](const QList<QSslError>& erros) { errosTls_ = erros; });
   connect(&socket_, &QTcpSocket::disconnected, this, guarda([this] { csKVTPLUSDisconnect(); }));
   connect(&socket_, &QTcpSocket::readyRead, this, guarda([this] { SSocketClientRead(); }));
   connect(&socket_, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
@@ -86,9 +94,24 @@ void SessaoCliente::btnConnectClick(const std::string& ip, const std::string& po
     emit aviso("Aviso", textoFalhaConexao());
     return;
   }
+  const QString host = QString::fromStdString(text::cp1252ToUtf8(text::trim(ip)));
+  tls_ = cfg_.UsarTLS;
+  tcpConectado_ = false;
+  errosTls_.clear();
+  if (tls_) {
+    try {
+      socket_.setSslConfiguration(ConfiguracaoTlsCliente(cfg_, programDir_));
+    } catch (const net::TlsError& e) {
+      emit aviso("Aviso", "Falha !! TLS não configurado: "_cp + e.what());
+      return;
+    }
+  }
   estado_ = EstadoConexao::Conectando;
   emit estadoMudou();
-  socket_.connectToHost(QString::fromStdString(text::cp1252ToUtf8(text::trim(ip))), static_cast<quint16>(*numero));
+  if (tls_)
+    socket_.connectToHostEncrypted(host, static_cast<quint16>(*numero));
+  else
+    socket_.connectToHost(host, static_cast<quint16>(*numero));
 }
 
 void SessaoCliente::desconecta() {
@@ -131,6 +154,12 @@ void SessaoCliente::csKVTPLUSDisconnect() {
 }
 
 void SessaoCliente::csKVTPLUSError(QAbstractSocket::SocketError e) {
+  // Before the TLS handshake completed nothing is connected yet: the server's
+  // certificate was refused here, or ours there.
+  if (tls_ && estado_ == EstadoConexao::Conectando && tcpConectado_) {
+    falhaTls();
+    return;
+  }
   // The server closing the connection is a disconnection, not a failure.
   if (e == QAbstractSocket::RemoteHostClosedError) {
     csKVTPLUSDisconnect();
@@ -139,6 +168,14 @@ void SessaoCliente::csKVTPLUSError(QAbstractSocket::SocketError e) {
   resetaControles();
   socket_.abort();
   emit aviso("Aviso", textoFalhaConexao());
+}
+
+void SessaoCliente::falhaTls() {
+  const std::string motivo = !errosTls_.isEmpty() ? MotivoTls(errosTls_)
+                                                  : text::utf8ToCp1252(socket_.errorString().toStdString());
+  resetaControles();
+  socket_.abort();
+  emit aviso("Aviso", "Falha !! Conexão segura com o KVT recusada: "_cp + motivo);
 }
 
 // ------------------------------------------------------------------- log-in

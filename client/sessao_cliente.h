@@ -6,7 +6,8 @@
 // window and the command-line mode are views of it.
 
 #include <QObject>
-#include <QTcpSocket>
+#include <QSslError>
+#include <QSslSocket>
 #include <QTimer>
 
 #include <cstdint>
@@ -131,6 +132,7 @@ class SessaoCliente : public QObject {
   void csKVTPLUSConnect();
   void csKVTPLUSDisconnect();
   void csKVTPLUSError(QAbstractSocket::SocketError erro);
+  void falhaTls();
   void resetaControles();
   void trataDocumentoRecebido(const DocumentoRecebido& doc);
   void verificaLogin(const xml::Document& documento);
@@ -142,7 +144,10 @@ class SessaoCliente : public QObject {
 
   ConfiguracaoCliente cfg_;
   std::string programDir_;
-  QTcpSocket socket_;
+  QSslSocket socket_;  // plain TCP unless the configuration asks for TLS
+  bool tls_ = false;    // the connection being made or in use is TLS
+  bool tcpConectado_ = false;  // the TCP connection is up (over TLS the handshake follows)
+  QList<QSslError> errosTls_;  // why the server's certificate did not verify
   QTimer tmrEspera_;
   QTimer tmrEnvio_;
   EstadoConexao estado_ = EstadoConexao::Desconectado;

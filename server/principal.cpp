@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/clock/clock.h"
+#include "platform/net/tls_files.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/date_time.h"
 #include "server/canal_eventos_link.h"
@@ -16,6 +17,7 @@
 #include "server/events/post_xml.h"
 #include "server/link/client_link.h"
 #include "server/link/command_queue.h"
+#include "server/link/tls_servidor.h"
 #include "server/operations/operacao.h"
 #include "server/operations/tratadores.h"
 #include "server/runtime/app_exception.h"
@@ -178,6 +180,7 @@ bool TFPrincipal::Inicializa() {
   estado_.EvtNoBuffer = 0;
 
   estado_.FalhaPorta = false;
+  if (!preparaTls()) return false;
   if (!ativaServidor()) {
     estado_.FalhaPorta = true;
     opcoes_.mostraMensagem("Falha na conexão com a porta do KVT."_cp);
@@ -286,6 +289,27 @@ void TFPrincipal::criaOperacao() {
   operacao_ = std::make_unique<operations::TdmOperacao>(operations::TdmOperacao::Dependencias{
       *bancos_.dbZenthora, *bancos_.dbSSE, *link_, *respostas_, *permissao_, cfg_, estado_});
   operations::DefineTratadoresOperacao(*teleCmd_, *operacao_);
+}
+
+// TLS on the client port when KORVATEL.INI names a certificate; a file that
+// cannot serve stops the start-up, named with its reason.
+bool TFPrincipal::preparaTls() {
+  try {
+    const auto tls = link::ConfiguracaoTlsServidor(cfg_.TLS_CERTIFICADO, cfg_.TLS_CHAVE, cfg_.TLS_CA_CLIENTES,
+                                                   opcoes_.programDir);
+    if (!tls) return true;
+    link_->UsaTls(*tls);
+    log(kRotinaInicializa, "Conexões de clientes com TLS: certificado "_cp + cfg_.TLS_CERTIFICADO +
+                               (cfg_.TLS_CA_CLIENTES.empty() ? std::string()
+                                                             : ", certificado de cliente exigido (" +
+                                                                   cfg_.TLS_CA_CLIENTES + ")"));
+    return true;
+  } catch (const net::TlsError& e) {
+    const std::string texto = "Falha na configuração TLS do KVT. "_cp + e.what();
+    log(kRotinaInicializa, texto, true);
+    opcoes_.mostraMensagem(texto);
+    return false;
+  }
 }
 
 bool TFPrincipal::ativaServidor() {

@@ -130,6 +130,7 @@ class TFPrincipal : public QObject {
  private:
   bool conectaBanco(const char* nome, std::unique_ptr<db::Connection>& conexao);
   void habilitaTimers();
+  bool preparaTls();
   bool ativaServidor();
   void carregaCatalogos();
   void criaLink();

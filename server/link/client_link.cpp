@@ -14,6 +14,7 @@
 #include "platform/text/ascii_case.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/date_time.h"
+#include "server/link/envio_tls.h"
 
 namespace kvt::link {
 
@@ -80,6 +81,7 @@ struct LinkClientes::Conexao {
   bool erroRelatado = false;        // an error of this connection was logged
   bool fechadaPeloServidor = false;  // the server closes it (time-out, failed send)
   std::string retida;  // direct writes held back while this client is midway through a flush
+  std::unique_ptr<EnvioTls> tls;  // a TLS connection: the flush writes through its socket
 };
 
 LinkClientes::LinkClientes(runtime::tConfiguracao& cfg, runtime::EstadoServidor& estado, runtime::LogFiles& logs,
@@ -95,6 +97,14 @@ LinkClientes::LinkClientes(runtime::tConfiguracao& cfg, runtime::EstadoServidor&
   tmrTentativa_.setSingleShot(true);
   tmrEsperaXML_.setSingleShot(true);
   connect(&servidor_, &QTcpServer::newConnection, this, [this] { novasConexoes(); });
+  servidor_.AoRecusar([this](const std::string& ip, std::int32_t porta, const std::string& motivo) {
+    guarda([&] {
+      logs_.log(kRotinaConnect,
+                "Cliente IP " + ip + " Porta " + std::to_string(porta) + " recusado: falha no handshake TLS (" +
+                    motivo + ")",
+                true, false);
+    });
+  });
   connect(&tmrBuffer_, &QTimer::timeout, this, [this] { guarda([this] { tmrBufferTimer(); }); });
   connect(&tmrTentativa_, &QTimer::timeout, this, [this] { guarda([this] { tmrTentativaEnvioTimer(); }); });
   connect(&tmrEsperaXML_, &QTimer::timeout, this, [this] { guarda([this] { tmrEsperaXMLTimer(); }); });
@@ -163,6 +173,7 @@ void LinkClientes::SSocketClientConnect(QTcpSocket* socket) {
   c->socket = socket;
   c->numero = ++ultimaConexao_;
   c->propria = net::HeldConnection(static_cast<int>(socket->socketDescriptor()));
+  if (auto* ssl = qobject_cast<QSslSocket*>(socket)) c->tls = std::make_unique<EnvioTls>(*ssl);
   c->ip = ip;
   c->porta = porta;
   conexoes_.push_back(c);
@@ -563,14 +574,28 @@ std::string_view LinkClientes::dadosDoAtual() const {
 }
 
 long LinkClientes::enviaResto(const ConexaoPtr& c) {
-  // Bytes written directly to this client go out first, whole.
-  if (c->socket->bytesToWrite() > 0) {
-    c->socket->flush();
-    confereAbortada(c);
-    if (c->encerrada || c->socket->bytesToWrite() > 0) return -1;
-  }
   const std::string_view dados = dadosDoAtual();
-  const net::SendResult r = c->propria.send(dados.data() + envio_.enviado, dados.size() - envio_.enviado);
+  const char* resto = dados.data() + envio_.enviado;
+  const std::size_t tamanho = dados.size() - envio_.enviado;
+  net::SendResult r;
+  if (c->tls) {
+    // Direct writes and the flush share the TLS stream, in the order written.
+    r = c->tls->send(resto, tamanho);
+    if (c->encerrada) return -1;  // the socket layer met the end and reported it
+    if (r.failure == net::SendFailure::Connection && c->erroRelatado) {
+      fechaConexao(c);  // its error is in the log already
+      return -1;
+    }
+    if (r.failure == net::SendFailure::Connection) r.error = c->propria.takePendingError();
+  } else {
+    // Bytes written directly to this client go out first, whole.
+    if (c->socket->bytesToWrite() > 0) {
+      c->socket->flush();
+      confereAbortada(c);
+      if (c->encerrada || c->socket->bytesToWrite() > 0) return -1;
+    }
+    r = c->propria.send(resto, tamanho);
+  }
   switch (r.failure) {
     case net::SendFailure::None:
       return r.taken;
@@ -605,6 +630,7 @@ ResultadoEnvio LinkClientes::prossegue() {
         e.enviado = 0;
         e.inicio = clk::tickCount();
         preparaDadosDoAtual();
+        if (c->tls) c->tls->NovaOferta();
       }
 
       const ConexaoPtr c = e.atual;

@@ -35,6 +35,7 @@
 #include "server/link/framing.h"
 #include "server/link/link_status.h"
 #include "server/link/outbound_buffer.h"
+#include "server/link/tls_servidor.h"
 #include "server/runtime/configuracao.h"
 #include "server/runtime/estado_servidor.h"
 #include "server/runtime/intervalo_timer.h"
@@ -92,6 +93,9 @@ class LinkClientes : public QObject, public telecmd::CanalClientes {
   // cannot be opened.
   bool Ativa(const QHostAddress& endereco, quint16 porta);
   bool Escutando() const { return servidor_.isListening(); }
+  // From now on the port accepts only TLS connections of this configuration.
+  void UsaTls(const QSslConfiguration& configuracao) { servidor_.UsaTls(configuracao); }
+  ServidorTls& Servidor() { return servidor_; }
   quint16 PortaEscuta() const { return servidor_.serverPort(); }
 
   // tmrBuffer: TIMER_BUFFER seconds after the latest queued document, but
@@ -191,7 +195,7 @@ class LinkClientes : public QObject, public telecmd::CanalClientes {
   runtime::LogFiles& logs_;
   OpcoesLink opcoes_;
 
-  QTcpServer servidor_;
+  ServidorTls servidor_;  // plain TCP unless UsaTls
   QTimer tmrBuffer_;
   QTimer tmrTentativa_;
   QTimer tmrEsperaXML_;

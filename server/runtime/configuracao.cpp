@@ -67,6 +67,9 @@ void LeChavesKorvatel(const ini::IniFile& ini, tConfiguracao& cfg) {
   cfg.Descarga_Fim_Passagem = ini.readInteger(kKorvatel, "Descarga_Fim_Passagem", 0);
   cfg.PORTA_HTTP = ini.readInteger(kKorvatel, "PORTA_HTTP", 0);
   cfg.Visibilidade_Global = ini.readInteger(kKorvatel, "Visibilidade_Global", 0);
+  cfg.TLS_CERTIFICADO = ini.readString(kKorvatel, "TLS_CERTIFICADO", "");
+  cfg.TLS_CHAVE = ini.readString(kKorvatel, "TLS_CHAVE", "");
+  cfg.TLS_CA_CLIENTES = ini.readString(kKorvatel, "TLS_CA_CLIENTES", "");
   cfg.SolicitaLogin = text::upperAscii(cfg.SOLICITA_LOGIN) == "SIM";
 }
 

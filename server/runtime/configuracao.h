@@ -54,6 +54,12 @@ struct tConfiguracao {
   // 1: the vehicles of the one logged-in user filter the events for every
   // connection; 0: each connection receives the vehicles of its own operator.
   std::int32_t Visibilidade_Global = 0;
+  // TLS on the client port: PEM certificate chain and its private key (both
+  // empty: plain TCP), and the authorities a client certificate must come
+  // from (empty: no client certificate asked). Relative to the program folder.
+  std::string TLS_CERTIFICADO;
+  std::string TLS_CHAVE;
+  std::string TLS_CA_CLIENTES;
 
   // section CONTROLE
   std::int32_t ULTIMO_NUM_SEQ_PROCESSADO_CTRL = 0;

@@ -50,6 +50,7 @@ TEST(ConfiguracaoCliente, MissingFileGivesEveryDefault) {
   EXPECT_EQ(c.EnviarUltimoTeleventoProcessado, 1);
   EXPECT_EQ(c.ULTIMO_NUM_SEQ_PROCESSADO, 0);
   EXPECT_EQ(c.dbZenthora, "");
+  EXPECT_FALSE(c.UsarTLS);
 }
 
 TEST(ConfiguracaoCliente, WritesBackOnlyItsKeysAndKeepsTheRest) {
@@ -57,7 +58,7 @@ TEST(ConfiguracaoCliente, WritesBackOnlyItsKeysAndKeepsTheRest) {
   const std::string path = dir.file("KVTCLIENT.INI");
   test::writeFile(path,
                   "; comentário\r\n[Geral]\r\nIP=10.0.0.1\r\nEnviarLogin=sim\r\nGravarLog=Sim\r\nVersaoKVT=5\r\n"
-                  "AutoConectar=1\r\n[BANCOS]\r\ndbZenthora=sqlite:/x/zenthora.db\r\n");
+                  "AutoConectar=1\r\nUsarTLS=1\r\nArquivoCA=ca.crt\r\n[BANCOS]\r\ndbZenthora=sqlite:/x/zenthora.db\r\n");
   ini::IniFile ini(path);
   ConfiguracaoCliente c = LeConfiguracao(ini);
   EXPECT_EQ(c.IP, "10.0.0.1");
@@ -66,8 +67,13 @@ TEST(ConfiguracaoCliente, WritesBackOnlyItsKeysAndKeepsTheRest) {
   EXPECT_EQ(c.VersaoKVT, 5);
   EXPECT_TRUE(c.AutoConectar);
   EXPECT_EQ(c.dbZenthora, "sqlite:/x/zenthora.db");
+  EXPECT_TRUE(c.UsarTLS);
+  EXPECT_EQ(c.ArquivoCA, "ca.crt");
+  EXPECT_EQ(c.ArquivoCertificado, "");
 
   c.Porta = "12001";
+  c.UsarTLS = false;
+  c.ArquivoCertificado = "cliente.crt";
   c.AutoConectar = false;
   c.ULTIMO_NUM_SEQ_PROCESSADO = 77;
   c.GravarLog = "NAO";  // not written back
@@ -79,6 +85,9 @@ TEST(ConfiguracaoCliente, WritesBackOnlyItsKeysAndKeepsTheRest) {
   EXPECT_EQ(lido.readString("Geral", "ULTIMO_NUM_SEQ_PROCESSADO", ""), "77");
   EXPECT_EQ(lido.readString("Geral", "GravarLog", ""), "Sim");
   EXPECT_EQ(lido.readString("Geral", "Origem", ""), "ModCom02");
+  EXPECT_EQ(lido.readString("Geral", "UsarTLS", ""), "0");
+  EXPECT_EQ(lido.readString("Geral", "ArquivoCA", ""), "ca.crt");
+  EXPECT_EQ(lido.readString("Geral", "ArquivoCertificado", ""), "cliente.crt");
   EXPECT_EQ(lido.readString("BANCOS", "dbZenthora", ""), "sqlite:/x/zenthora.db");
   EXPECT_EQ(test::readFile(path).rfind("; comentário\r\n", 0), 0u);
 }

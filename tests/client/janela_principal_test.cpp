@@ -87,6 +87,8 @@ TEST(JanelaPrincipalE2E, ConnectsLogsInThroughTheWindowShowsEventsAndWritesTheIn
 
   j->edOrigem->setText("ModCom03");
   j->chkAutoConnect->setChecked(true);
+  j->chkTLS->setChecked(true);  // the connection area's TLS fields go back to the file too
+  j->edCA->setText("ca.crt");
   j->close();
   const ini::IniFile ini(pasta + "/KVTCLIENT.INI");
   EXPECT_EQ(ini.readString("Geral", "Origem", ""), "ModCom03");
@@ -96,6 +98,8 @@ TEST(JanelaPrincipalE2E, ConnectsLogsInThroughTheWindowShowsEventsAndWritesTheIn
   EXPECT_EQ(ini.readString("Geral", "Porta", ""), std::to_string(demo.porta));
   EXPECT_TRUE(ini.hasKey("Geral", "ULTIMO_NUM_SEQ_PROCESSADO"));
   EXPECT_FALSE(ini.hasKey("Geral", "GravarLog"));  // not written back
+  EXPECT_EQ(ini.readString("Geral", "UsarTLS", ""), "1");
+  EXPECT_EQ(ini.readString("Geral", "ArquivoCA", ""), "ca.crt");
 }
 
 TEST(JanelaPrincipal, ShowsWhatTheServerSendsAndKeepsSendingDisabledAfterARefusedLogIn) {

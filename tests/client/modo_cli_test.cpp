@@ -10,8 +10,10 @@
 #include <sstream>
 
 #include "client/modo_cli.h"
+#include "platform/text/cp1252.h"
 #include "tests/client/korvatel_demo.h"
 #include "tests/client/servidor_falso.h"
+#include "tests/support/certificados_tls.h"
 
 using namespace kvt;
 
@@ -134,4 +136,98 @@ TEST(ModoCliE2E, LogsInReceivesTheReplyAndEventsAndSendsFiles) {
   Execucao semArquivo = executa({"--port", QString::fromStdString(porta), "--send", "/nao/existe.xml"},
                                 demo.dir.path().string());
   EXPECT_EQ(semArquivo.codigo, 3);
+}
+
+// ---------------------------------------------------------------------- TLS
+
+namespace {
+
+// The demo's server with its client port over TLS; caClientes: the authority
+// a client certificate must come from (empty: none asked).
+bool iniciaComTls(test::KorvatelDemo& demo, const std::string& caClientes = "") {
+  const auto& certs = test::CertificadosTls::compartilhados();
+  ini::IniFile ini(demo.files.ini);
+  ini.writeString("KORVATEL", "TLS_CERTIFICADO", certs.arquivo("servidor.crt"));
+  ini.writeString("KORVATEL", "TLS_CHAVE", certs.arquivo("servidor.key"));
+  if (!caClientes.empty()) ini.writeString("KORVATEL", "TLS_CA_CLIENTES", certs.arquivo(caClientes));
+  return demo.inicia();
+}
+
+QString arquivoTls(const char* nome) {
+  return QString::fromStdString(test::CertificadosTls::compartilhados().arquivo(nome));
+}
+
+bool logado(const Execucao& e) { return contem(e.erros, "login aceito: Operador ["); }
+
+int contaRecusas(const std::string& log) {
+  int n = 0;
+  for (auto p = log.find("falha no handshake TLS"); p != std::string::npos; p = log.find("falha no handshake TLS", p + 1))
+    ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST(ModoCliTlsE2E, OverTlsTheClientLogsInAndReceivesEventsAndAPlainOrDistrustingOneIsRefused) {
+  test::KorvatelDemo demo;
+  ASSERT_TRUE(iniciaComTls(demo)) << demo.log();
+  EXPECT_TRUE(contem(demo.log(), text::utf8ToCp1252("Conexões de clientes com TLS: certificado"))) << demo.log();
+  const QString porta = QString::number(demo.porta);
+
+  Execucao ok = executa({"--tls", "--ca", arquivoTls("ca.crt"), "--host", "127.0.0.1", "--port", porta, "--login",
+                         "ADMIN:admin", "--count", "20", "--timeout", "6"},
+                        demo.dir.path().string());
+  EXPECT_EQ(ok.codigo, 0) << ok.erros;
+  EXPECT_TRUE(logado(ok)) << ok.erros;
+  int eventos = 0;
+  for (const std::string& l : ok.linhas) eventos += contem(l, "<IdTerminal>") && contem(l, "<Localizacao>");
+  EXPECT_GT(eventos, 0);
+  EXPECT_EQ(contaRecusas(demo.log()), 0);
+
+  // a plain client: the server closes it after the failed handshake, one entry naming it
+  Execucao simples = executa({"--port", porta, "--login", "ADMIN:admin", "--timeout", "5"}, demo.dir.path().string());
+  EXPECT_EQ(simples.codigo, cliente::kSaidaSemConexao) << simples.erros;
+  EXPECT_FALSE(logado(simples));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return contaRecusas(demo.log()) == 1; }, 5000)) << demo.log();
+  EXPECT_TRUE(contem(demo.log(), "[ERRO]")) << demo.log();
+  EXPECT_TRUE(contem(demo.log(), "Cliente IP 127.0.0.1 Porta ")) << demo.log();
+
+  // a client that trusts another authority refuses the server's certificate
+  Execucao desconfiado = executa({"--ca", arquivoTls("outra_ca.crt"), "--port", porta, "--login", "ADMIN:admin",
+                                  "--timeout", "5"},
+                                 demo.dir.path().string());
+  EXPECT_EQ(desconfiado.codigo, cliente::kSaidaSemConexao);
+  EXPECT_TRUE(contem(desconfiado.erros, "Falha !! Conexão segura com o KVT recusada: o certificado do servidor não "
+                                        "foi emitido por uma autoridade confiável"))
+      << desconfiado.erros;
+  EXPECT_FALSE(logado(desconfiado));
+}
+
+TEST(ModoCliTlsE2E, MutualTlsLetsInOnlyAClientWithACertificateOfTheAuthority) {
+  test::KorvatelDemo demo;
+  ASSERT_TRUE(iniciaComTls(demo, "ca.crt")) << demo.log();
+  const QString porta = QString::number(demo.porta);
+
+  Execucao comCertificado = executa({"--ca", arquivoTls("ca.crt"), "--cert", arquivoTls("cliente.crt"), "--key",
+                                     arquivoTls("cliente.key"), "--port", porta, "--login", "ADMIN:admin", "--count",
+                                     "1", "--timeout", "6"},
+                                    demo.dir.path().string());
+  EXPECT_EQ(comCertificado.codigo, 0) << comCertificado.erros;
+  EXPECT_TRUE(logado(comCertificado)) << comCertificado.erros;
+
+  Execucao semCertificado = executa({"--ca", arquivoTls("ca.crt"), "--port", porta, "--login", "ADMIN:admin",
+                                     "--timeout", "5"},
+                                    demo.dir.path().string());
+  EXPECT_NE(semCertificado.codigo, 0) << semCertificado.erros;
+  EXPECT_FALSE(logado(semCertificado));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return contaRecusas(demo.log()) == 1; }, 5000)) << demo.log();
+
+  // a certificate of another authority is refused the same way
+  Execucao outraAutoridade = executa({"--ca", arquivoTls("ca.crt"), "--cert", arquivoTls("cliente_outra_ca.crt"),
+                                      "--key", arquivoTls("cliente_outra_ca.key"), "--port", porta, "--login",
+                                      "ADMIN:admin", "--timeout", "5"},
+                                     demo.dir.path().string());
+  EXPECT_NE(outraAutoridade.codigo, 0);
+  EXPECT_FALSE(logado(outraAutoridade));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return contaRecusas(demo.log()) == 2; }, 5000)) << demo.log();
 }

@@ -4,6 +4,8 @@
 // server's side with documents written by the test: for replies the real
 // server never sends, and for exact byte layouts.
 
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -37,6 +39,29 @@ struct ServidorFalso {
   }
   bool esperaRecebido(const std::string& texto, int ms = 5000) {
     return QTest::qWaitFor([&] { return recebido.find(texto) != std::string::npos; }, ms);
+  }
+};
+
+// The same over TLS with the configuration given: each connection is a TLS
+// socket that starts its handshake at once; conexao once it completed.
+struct ServidorFalsoTls : QTcpServer {
+  QSslConfiguration configuracao;
+  QSslSocket* conexao = nullptr;
+
+  explicit ServidorFalsoTls(QSslConfiguration c) : configuracao(std::move(c)) { listen(QHostAddress::LocalHost, 0); }
+  std::string porta() const { return std::to_string(serverPort()); }
+  void envia(const std::string& bytes) {
+    conexao->write(bytes.data(), static_cast<qint64>(bytes.size()));
+    conexao->flush();
+  }
+
+ protected:
+  void incomingConnection(qintptr descritor) override {
+    auto* s = new QSslSocket(this);
+    s->setSocketDescriptor(descritor);
+    s->setSslConfiguration(configuracao);
+    QObject::connect(s, &QSslSocket::encrypted, [this, s] { conexao = s; });
+    s->startServerEncryption();
   }
 };
 

@@ -8,6 +8,7 @@
 #include "platform/text/ascii_case.h"
 #include "platform/text/cp1252.h"
 #include "tests/client/servidor_falso.h"
+#include "tests/support/certificados_tls.h"
 #include "tests/support/temp_dir.h"
 
 using namespace kvt;
@@ -222,4 +223,65 @@ TEST_F(SessaoFixture, ServerClosingTheConnectionDisconnectsWithoutABox) {
   EXPECT_TRUE(caixas.empty());
   EXPECT_FALSE(sessao->envioHabilitado());
   EXPECT_EQ(sessao->captionConectar(), "&Conectar");
+}
+
+// ---------------------------------------------------------------------- TLS
+
+namespace {
+
+QSslConfiguration servidorTls(const std::string& certificado) {
+  const auto& certs = test::CertificadosTls::compartilhados();
+  QSslConfiguration c = QSslConfiguration::defaultConfiguration();
+  c.setLocalCertificateChain(QSslCertificate::fromPath(QString::fromStdString(certs.arquivo(certificado + ".crt"))));
+  c.setPrivateKey(QSslKey(QByteArray::fromStdString(test::readFile(certs.arquivo(certificado + ".key"))), QSsl::Ec));
+  c.setPeerVerifyMode(QSslSocket::VerifyNone);
+  return c;
+}
+
+}  // namespace
+
+// The server's certificate decides: one that verifies gives a connection like
+// any other; one that does not is refused with the reason, never accepted.
+TEST_F(SessaoFixture, OverTlsOnlyAServerCertificateThatVerifiesIsAccepted) {
+  const auto& certs = test::CertificadosTls::compartilhados();
+  struct Caso {
+    const char* servidor;
+    const char* autoridade;
+    std::string aviso;  // empty: connects
+  };
+  const Caso casos[] = {
+      {"servidor", "ca.crt", ""},
+      {"expirado", "ca.crt", "Falha !! Conexão segura com o KVT recusada: o certificado do servidor expirou"_cp},
+      {"servidor", "outra_ca.crt",
+       "Falha !! Conexão segura com o KVT recusada: o certificado do servidor não foi emitido por uma autoridade "
+       "confiável"_cp},
+      {"servidor", "falta.crt",
+       "Falha !! TLS não configurado: Arquivo "_cp + certs.arquivo("falta.crt") + ": não encontrado"_cp},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(std::string(caso.servidor) + " / " + caso.autoridade);
+    test::ServidorFalsoTls tls(servidorTls(caso.servidor));
+    caixas.clear();
+    cfg.UsarTLS = true;
+    cfg.ArquivoCA = caso.autoridade;  // relative to the program folder
+    sessao = std::make_unique<SessaoCliente>(cfg, certs.pasta().path().string());
+    QObject::connect(sessao.get(), &SessaoCliente::aviso,
+                     [this](const std::string& t, const std::string& m) { caixas.emplace_back(t, m); });
+    sessao->btnConnectClick("127.0.0.1", tls.porta());
+    if (caso.aviso.empty()) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return sessao->conectado() && tls.conexao; }, 5000));
+      tls.envia(test::teleEvento("<CodMsg> 1 </CodMsg>"));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return sessao->NumXMLRecebidos() == 1; }, 5000));
+      EXPECT_TRUE(caixas.empty());
+    } else {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !caixas.empty(); }, 5000));
+      EXPECT_EQ(caixas[0], std::make_pair(std::string("Aviso"), caso.aviso));
+      EXPECT_EQ(caixas.size(), 1u);
+      EXPECT_EQ(sessao->estado(), EstadoConexao::Desconectado);
+      EXPECT_FALSE(sessao->envioHabilitado());
+      QTest::qWait(50);
+      EXPECT_EQ(tls.conexao, nullptr);  // no handshake completed on the server
+    }
+    sessao.reset();
+  }
 }

@@ -12,7 +12,9 @@
 #include "central/central.h"
 #include "platform/db/db.h"
 #include "platform/ini/ini_file.h"
+#include "platform/text/cp1252.h"
 #include "tests/support/central_processos.h"
+#include "tests/support/certificados_tls.h"
 #include "tests/support/temp_dir.h"
 
 using namespace kvt;
@@ -87,6 +89,33 @@ TEST_F(KorvatelE2E, PortAlreadyTaken) {
   auto [code, err] = run(dir.path().string());
   EXPECT_EQ(code, 1);
   EXPECT_NE(err.find("Falha na conexão com a porta do KVT."), std::string::npos) << err;
+}
+
+// A TLS file that cannot serve stops the start-up: code 1, the file and the
+// reason on standard error and in the log.
+TEST_F(KorvatelE2E, ATlsFileThatCannotServeStopsTheStartUp) {
+  const auto& certs = test::CertificadosTls::compartilhados();
+  const std::string falta = dir.file("falta.crt");
+  struct Caso {
+    std::string certificado, chave, motivo;
+  };
+  const Caso casos[] = {
+      {falta, certs.arquivo("servidor.key"), "Arquivo " + falta + ": não encontrado"},
+      {certs.arquivo("servidor.crt"), certs.arquivo("cliente.key"),
+       "Arquivo " + certs.arquivo("cliente.key") + ": a chave privada não corresponde ao certificado " +
+           certs.arquivo("servidor.crt")},
+  };
+  for (const Caso& caso : casos) {
+    ini::IniFile(files.ini).writeString("KORVATEL", "TLS_CERTIFICADO", caso.certificado);
+    ini::IniFile(files.ini).writeString("KORVATEL", "TLS_CHAVE", caso.chave);
+    sql(files.urlZenthora, "UPDATE tDiagnostico SET DataHoraUltimaAtualizacao = NULL WHERE CodigoPrograma = 12");
+    auto [code, err] = run(dir.path().string());
+    EXPECT_EQ(code, 1);
+    const std::string texto = "Falha na configuração TLS do KVT. " + caso.motivo;
+    EXPECT_NE(err.find(texto), std::string::npos) << err;
+    EXPECT_NE(log().find("[TFPrincipal.Inicializa] " + text::utf8ToCp1252(texto)), std::string::npos) << log();
+    EXPECT_EQ(log().find("O servidor TCP do Korvatel"), std::string::npos);
+  }
 }
 
 TEST_F(KorvatelE2E, UnreachableCentralEndsWithCodeOne) {

@@ -9,8 +9,11 @@
 // before its rows were delivered, and in the end every row arrived.
 #include <gtest/gtest.h>
 
+#include <QSslSocket>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,11 +25,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "server/link/tls_servidor.h"
 #include "tests/server/events/pipeline_fixture.h"
+#include "tests/support/certificados_tls.h"
 
 using namespace kvt;
 using namespace kvt::test;
@@ -35,8 +41,13 @@ namespace {
 
 // A client on a plain socket read by the test itself: what the server's send
 // accepted is in its receive queue at once, without running the event loop.
+// Over TLS the socket is Qt's, and reading runs the loop until the receive
+// queue is empty; for a client with the smallest receive buffer only a few
+// turns, or the loop would let the server push it the rest meanwhile.
 struct Leitor {
   int fd = -1;
+  std::unique_ptr<QSslSocket> tls;
+  bool minimo = false;
   std::int32_t porta = 0;
   std::string recebido;
   bool vivo = true;
@@ -49,7 +60,7 @@ struct Leitor {
 
   // recepcaoMinima: a receive buffer as small as the system allows, so that
   // what it does not read soon holds a flush up.
-  explicit Leitor(quint16 portaServidor, bool recepcaoMinima = false) {
+  explicit Leitor(quint16 portaServidor, bool recepcaoMinima = false, const QSslConfiguration* configuracaoTls = nullptr) {
     fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (recepcaoMinima) {
       int pequeno = 1;
@@ -63,11 +74,31 @@ struct Leitor {
     socklen_t n = sizeof a;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
     porta = ntohs(a.sin_port);
+    minimo = recepcaoMinima;
+    if (configuracaoTls) {
+      tls = std::make_unique<QSslSocket>();
+      tls->setSslConfiguration(*configuracaoTls);
+      if (recepcaoMinima) tls->setReadBufferSize(4096);
+      tls->setSocketDescriptor(fd);  // it owns the descriptor now
+      tls->setPeerVerifyName("127.0.0.1");
+      tls->startClientEncryption();
+    }
   }
   ~Leitor() {
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0 && !tls) ::close(fd);
   }
   void le() {
+    if (tls) {
+      for (int i = 0; i < (minimo ? 20 : 10000) && fd >= 0; ++i) {
+        QCoreApplication::processEvents();
+        const QByteArray b = tls->readAll();
+        recebido.append(b.constData(), static_cast<std::size_t>(b.size()));
+        int naFila = 0;
+        ::ioctl(fd, FIONREAD, &naFila);
+        if (naFila == 0 && b.isEmpty()) return;
+      }
+      return;
+    }
     char b[65536];
     while (fd >= 0) {
       const ssize_t n = ::recv(fd, b, sizeof b, MSG_DONTWAIT);
@@ -80,7 +111,10 @@ struct Leitor {
     le();
     linger semEspera{1, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &semEspera, sizeof semEspera);
-    ::close(fd);
+    if (tls)
+      tls->abort();
+    else
+      ::close(fd);
     fd = -1;
     vivo = false;
   }
@@ -113,6 +147,14 @@ struct Entrega : Pipeline {
   std::vector<std::unique_ptr<Leitor>> leitores;
   std::vector<int> extras;  // restored documents that must arrive before a truncation
   int truncamentos = 0;
+  std::optional<QSslConfiguration> tls;  // the clients connect over TLS
+
+  // The client port over TLS from here on.
+  void usaTls() {
+    const auto& certs = test::CertificadosTls::compartilhados();
+    link->UsaTls(*link::ConfiguracaoTlsServidor(certs.arquivo("servidor.crt"), certs.arquivo("servidor.key"), "", ""));
+    tls = certs.cliente();
+  }
 
   void SetUp() override {
     Pipeline::SetUp();
@@ -122,7 +164,7 @@ struct Entrega : Pipeline {
 
   Leitor& conectaLeitor(bool recepcaoMinima = false) {
     const int antes = link->NumConexoes();
-    leitores.push_back(std::make_unique<Leitor>(link->PortaEscuta(), recepcaoMinima));
+    leitores.push_back(std::make_unique<Leitor>(link->PortaEscuta(), recepcaoMinima, tls ? &*tls : nullptr));
     EXPECT_TRUE(esperaAte([&] { return link->NumConexoes() == antes + 1; }));
     Leitor& l = *leitores.back();
     l.epoca = epoca;
@@ -312,6 +354,33 @@ void operadoresComVeiculosDiferentes(Entrega& t, bool quebraNoInicio) {
   for (Leitor* l : {&maria, &joaoL, &todos})
     if (l->vivo) t.recebeuTudo(*l, "two operators");
   EXPECT_FALSE(todos.eventos().count(8)) << "a row of a vehicle nobody may see was delivered";
+// A client holds a flush up (it reads nothing) and then resets the connection.
+void clienteParadoQueReseta(Entrega& t, bool tls) {
+  const std::string caso = tls ? "TLS reset while a flush waits" : "reset while a flush waits";
+  t.cria();
+  // over TLS, what the TLS socket holds unsent is not sent: the flush waits as on plain TCP
+  if (tls) t.usaTls();
+  auto& ruim = t.conectaLeitor(true);  // served first, and it holds the flush up
+  auto& leitor = t.conectaLeitor();
+  t.postaEventos(4);
+  t.postaEventoGrande();
+  t.postaEventos(4, false, 3);
+  t.leitura->ProcessFromDatabase();  // control table
+  t.leitura->ProcessFromDatabase();  // the events
+  t.verifica("rows read");
+  if (!t.link->EnvioEmAndamento()) t.link->tmrBufferTimer();
+  ASSERT_TRUE(t.link->EnvioEmAndamento());
+  t.quebra(ruim, "flush waiting on it");
+  // the server meets the reset while the flush waits
+  ASSERT_TRUE(esperaAte([&] { return t.link->NumConexoes() == 1; }));
+  t.verifica("reset met during the flush");
+  if (t.link->EnvioEmAndamento()) t.link->tmrTentativaEnvioTimer();
+  EXPECT_FALSE(t.link->EnvioEmAndamento());
+  t.verifica("flush failed by the reset");
+  EXPECT_NE(t.log().find("Porta:" + std::to_string(ruim.porta) + ", " + "Conexão fechada"_cp), std::string::npos)
+      << t.log();
+  t.conclui(caso);
+  t.recebeuTudo(leitor, caso);
 }
 
 const Caso kCasos[] = {
@@ -420,31 +489,8 @@ const Caso kCasos[] = {
        t.recebeuTudo(leitor, "restored buffer");
        EXPECT_EQ(leitor.eventos().count(900001), 1u);
      }},
-    {"WhileAFlushWaitsOnAClientThatResets",
-     [](Entrega& t) {
-       t.cria();
-       auto& ruim = t.conectaLeitor(true);  // served first, and it holds the flush up
-       auto& leitor = t.conectaLeitor();
-       t.postaEventos(4);
-       t.postaEventoGrande();
-       t.postaEventos(4, false, 3);
-       t.leitura->ProcessFromDatabase();  // control table
-       t.leitura->ProcessFromDatabase();  // the events
-       t.verifica("rows read");
-       if (!t.link->EnvioEmAndamento()) t.link->tmrBufferTimer();
-       ASSERT_TRUE(t.link->EnvioEmAndamento());
-       t.quebra(ruim, "flush waiting on it");
-       // the server meets the reset while the flush waits
-       ASSERT_TRUE(esperaAte([&] { return t.link->NumConexoes() == 1; }));
-       t.verifica("reset met during the flush");
-       if (t.link->EnvioEmAndamento()) t.link->tmrTentativaEnvioTimer();
-       EXPECT_FALSE(t.link->EnvioEmAndamento());
-       t.verifica("flush failed by the reset");
-       EXPECT_NE(t.log().find("Porta:" + std::to_string(ruim.porta) + ", " + "Conexão fechada"_cp), std::string::npos)
-           << t.log();
-       t.conclui("reset while a flush waits");
-       t.recebeuTudo(leitor, "reset while a flush waits");
-     }},
+    {"WhileAFlushWaitsOnAClientThatResets", [](Entrega& t) { clienteParadoQueReseta(t, false); }},
+    {"OverTlsWhileAFlushWaitsOnAClientThatResets", [](Entrega& t) { clienteParadoQueReseta(t, true); }},
     {"AfterALogInThatRewinds",
      [](Entrega& t) {
        t.cfg.Tamanho_Buffer = 300;
