@@ -8,6 +8,15 @@
 
 namespace kvt::runtime {
 
+// Section RASTREADORES: the rules of the maker's tracker catalogue as written
+// (telecmd/catalogo_rastreador.h reads them).
+struct RegrasRastreadorIni {
+  std::string ModeloComPlano;
+  std::string ModelosMensagemPre;
+  std::string AceitaTextoSatelite;
+  std::string AceitaFormatadaSatelite;
+};
+
 // The settings read from KORVATEL.INI at start-up, named after their keys.
 struct tConfiguracao {
   // section KORVATEL
@@ -46,6 +55,9 @@ struct tConfiguracao {
   std::int32_t Max_Comandos_Por_Conexao = 1000;
   // Port of the monitoring endpoint on 127.0.0.1 (/health, /metrics); 0 = off.
   std::int32_t PORTA_HTTP = 0;
+  // Seconds the oldest waiting event row may wait while clients are connected
+  // before /health fails; 0 = no such check.
+  std::int32_t Espera_Max_Evento = 60;
 
   // section CONTROLE
   std::int32_t ULTIMO_NUM_SEQ_PROCESSADO_CTRL = 0;
@@ -54,6 +66,9 @@ struct tConfiguracao {
   std::int32_t MAX_EVT_ACUMULADOS = 500;
   std::int32_t TIMEOUT = 60000;  // kept in milliseconds
   std::int32_t TIMEOUT_DESABILITAR_GPRS_TELECMD = 10;  // minutes
+
+  // section RASTREADORES
+  RegrasRastreadorIni RASTREADORES;
 
   // derived at start-up
   std::string ListaTeleCmdPermitidos;  // TELECMD + ",-29,-30,-31,-32"
@@ -68,9 +83,11 @@ std::string TabelaEventosCtrl(const std::string& nomeMr);
 
 // The readings of start-up, each a step of its own because they happen at
 // different moments: the log keys first (so logging works), the rest of
-// section KORVATEL after the databases, section CONTROLE after the module check.
+// section KORVATEL (with section RASTREADORES) after the databases, section
+// CONTROLE after the module check.
 void LeChavesLog(const ini::IniFile& ini, tConfiguracao& cfg);
 void LeChavesKorvatel(const ini::IniFile& ini, tConfiguracao& cfg);
+void LeChavesRastreadores(const ini::IniFile& ini, tConfiguracao& cfg);
 void LeChavesControle(const ini::IniFile& ini, tConfiguracao& cfg);
 
 // A negative sequence number read from CONTROLE is held as 2147483647.
