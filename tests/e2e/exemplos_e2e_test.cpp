@@ -169,4 +169,6 @@ TEST_F(ExemplosE2E, EveryExampleIsDocumentedAndGetsItsDocumentedReplyFromTheDemo
         << e.arquivo << " expects " << padrao << "\n" << saida.substr(0, 3000);
   }
   EXPECT_NE(saidas["login"].find("<StsLogin> 0 </StsLogin>"), std::string::npos) << saidas["login"];
+  // without the table the refusal quotes the models of the INI's section
+  EXPECT_NE(todas.find("valido somente para os modelo de Rastreadores 2, 3, 6, 7, 8, 9"), std::string::npos);
 }
