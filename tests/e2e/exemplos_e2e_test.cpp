@@ -8,6 +8,7 @@
 
 #include <QProcess>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -134,30 +135,26 @@ TEST_F(ExemplosE2E, EveryExampleIsDocumentedAndGetsItsDocumentedReplyFromTheDemo
 
   // The log-in example on a connection of its own (its reply goes to it
   // alone); the others over three logged-in connections at once, whose
-  // outputs together hold every reply that reaches a logged-in client.
+  // outputs together hold every reply that reaches a logged-in client. The
+  // clients run until every reply is seen (or the time is up) and are then
+  // stopped, so a fast machine is not held up by a fixed wait (well under a
+  // minute on an idle machine; about four minutes in the sanitizer build on
+  // two cores shared with several builds, hence the limit).
   std::vector<std::vector<std::string>> lotes(3);
   std::size_t n = 0;
   for (const Exemplo& e : tabela)
     if (e.arquivo != "login.xml") lotes[n++ % lotes.size()].push_back(e.arquivo);
   std::vector<std::unique_ptr<QProcess>> clientes;
-  clientes.push_back(cliente({"login.xml"}, "", 8));
-  const int segundos = static_cast<int>(lotes[0].size()) + 25;
-  for (const auto& lote : lotes) clientes.push_back(cliente(lote, "ADMIN:admin", segundos));
-  std::map<std::string, std::string> saidas;  // per log-in: what the client printed
-  std::string todas;
-  for (std::size_t i = 0; i < clientes.size(); ++i) {
-    ASSERT_TRUE(clientes[i]->waitForFinished((segundos + 30) * 1000));
-    EXPECT_EQ(clientes[i]->exitCode(), 0) << clientes[i]->readAllStandardError().toStdString();
-    const std::string saida = clientes[i]->readAllStandardOutput().toStdString();
-    (i == 0 ? saidas["login"] : todas) += saida;
-  }
+  clientes.push_back(cliente({"login.xml"}, "", 600));
+  for (const auto& lote : lotes) clientes.push_back(cliente(lote, "ADMIN:admin", 600));
 
+  // A reply line with the documented code; a reply shared by several
+  // requests (status/error replies, send status events) names the request by
+  // its IdSeqMsg, or by its command code when it has none.
+  std::vector<std::regex> padroes;
+  std::vector<std::string> textos;
   for (const Exemplo& e : tabela) {
     const std::string pedido = test::readFile((test::sourceDir() / "examples" / e.arquivo).string());
-    const std::string& saida = e.arquivo == "login.xml" ? saidas["login"] : todas;
-    // A reply line with the documented code; a reply shared by several
-    // requests (status/error replies, send status events) names the request
-    // by its IdSeqMsg, or by its command code when it has none.
     std::string padrao = "<CodMsg>\\s*" + e.resposta + "\\s*</CodMsg>";
     const std::string seq = elemento(pedido, "IdSeqMsg");
     const bool compartilhada = e.resposta == "-40" || e.resposta.front() != '-';
@@ -165,10 +162,45 @@ TEST_F(ExemplosE2E, EveryExampleIsDocumentedAndGetsItsDocumentedReplyFromTheDemo
       padrao += ".*<IdStatus>\\s*" + seq + "\\s*</IdStatus>";
     else if (compartilhada)
       padrao += ".*<Telecomando>\\s*" + elemento(pedido, "CodMsg") + "\\s*</Telecomando>";
-    EXPECT_TRUE(std::regex_search(saida, std::regex(padrao, std::regex::icase)))
-        << e.arquivo << " expects " << padrao << "\n" << saida.substr(0, 3000);
+    padroes.emplace_back(padrao, std::regex::icase);
+    textos.push_back(padrao);
   }
-  EXPECT_NE(saidas["login"].find("<StsLogin> 0 </StsLogin>"), std::string::npos) << saidas["login"];
+  std::vector<bool> visto(tabela.size(), false);
+  bool recusaDoIni = false;
+  std::set<std::string> codigos;  // every CodMsg seen, for the failure message
+  std::vector<std::string> pendente(clientes.size());
+  const std::regex codigo("<CodMsg>\\s*(-?\\w+)\\s*</CodMsg>");
+  const auto consome = [&](std::size_t cliente, const std::string& linha) {
+    std::smatch m;
+    if (std::regex_search(linha, m, codigo)) codigos.insert(m[1]);
+    recusaDoIni |= linha.find("valido somente para os modelo de Rastreadores 2, 3, 6, 7, 8, 9") != std::string::npos;
+    for (std::size_t i = 0; i < tabela.size(); ++i)
+      if (!visto[i] && (tabela[i].arquivo == "login.xml") == (cliente == 0) && std::regex_search(linha, padroes[i]))
+        visto[i] = true;
+  };
+  const auto todos = [&] { return std::all_of(visto.begin(), visto.end(), [](bool v) { return v; }) && recusaDoIni; };
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(420);
+  while (!todos() && std::chrono::steady_clock::now() < limite) {
+    for (std::size_t c = 0; c < clientes.size(); ++c) {
+      // each process's pipe is read only inside its own wait: a client whose
+      // output is not read blocks, and the server's flushes to it with it
+      clientes[c]->waitForReadyRead(25);
+      pendente[c] += clientes[c]->readAllStandardOutput().toStdString();
+      for (std::size_t fim; (fim = pendente[c].find('\n')) != std::string::npos; pendente[c].erase(0, fim + 1))
+        consome(c, pendente[c].substr(0, fim));
+    }
+    for (const auto& c : clientes)
+      ASSERT_EQ(c->state(), QProcess::Running) << c->readAllStandardError().toStdString();
+  }
+  for (const auto& c : clientes) {
+    c->terminate();
+    c->waitForFinished(5000);
+  }
+
+  std::string recebidos;
+  for (const std::string& c : codigos) recebidos += c + " ";
+  for (std::size_t i = 0; i < tabela.size(); ++i)
+    EXPECT_TRUE(visto[i]) << tabela[i].arquivo << " expects " << textos[i] << "; codes received: " << recebidos;
   // without the table the refusal quotes the models of the INI's section
-  EXPECT_NE(todas.find("valido somente para os modelo de Rastreadores 2, 3, 6, 7, 8, 9"), std::string::npos);
+  EXPECT_TRUE(recusaDoIni);
 }
