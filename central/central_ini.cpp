@@ -70,6 +70,18 @@ void writeCentralIni(const CentralFiles& files, const CentralOptions& options) {
   line("dbZenthora=" + files.urlZenthora);
   line("dbBase=" + files.urlBase);
   line("dbSSE=" + files.urlSse);
+  if (options.demo) {
+    // The demo's tracker catalogue: model 1 follows its plan; the GPRS/satellite
+    // units and four models of the maker's catalogue take pre-defined messages;
+    // the Zeta family (model 3) takes free texts by satellite from firmware 3.0,
+    // formatted messages from 3.2.
+    line("");
+    line("[RASTREADORES]");
+    line("ModeloComPlano=1");
+    line("ModelosMensagemPre=2,3,6,7,8,9");
+    line("AceitaTextoSatelite=3:3.0..");
+    line("AceitaFormatadaSatelite=3:3.2..");
+  }
 
   std::ofstream out(files.ini, std::ios::binary | std::ios::trunc);
   out << ini;

@@ -331,6 +331,7 @@ void TFPrincipal::tmrProcessaTimer() {
 
 void TFPrincipal::tmrMonitorAcumuloTimer() {
   if (leitura_) leitura_->tmrMonitorAcumuloTimer();
+  observaEspera();
 }
 
 void TFPrincipal::tmrLocalizacaoTimer() {
@@ -492,7 +493,9 @@ service::Metricas TFPrincipal::Metricas() {
     m.tamanhoBuffer = link_->Buffer().TamBufferEnvio();
     m.limiteBuffer = link_->Estatistica().LimBufCalculado();
   }
-  if (leitura_) m.eventosAguardando = leitura_->NumEvtAguardando();
+  observaEspera();
+  m.eventosAguardando = espera_.Aguardando();
+  m.msEsperaMaisAntiga = espera_.MsEsperaMaisAntiga(clk::tickCount()).value_or(0);
   m.comandosNaFila = service::ComandosNaFila(bancos_.dbZenthora.get(), estado_.NumModCom);
   return m;
 }
@@ -507,7 +510,19 @@ service::Saude TFPrincipal::Saude() {
   const std::uint32_t agora = clk::tickCount();
   if (estado_.TickUltimaPassagem) s.msDesdePassagem = clk::ticksBetween(*estado_.TickUltimaPassagem, agora);
   if (estado_.TickUltimaDescarga) s.msDesdeDescarga = clk::ticksBetween(*estado_.TickUltimaDescarga, agora);
+  observaEspera();
+  s.clientesConectados = link_ ? link_->NumConexoes() : 0;
+  s.eventosAguardando = espera_.Aguardando();
+  s.msEsperaMaisAntiga = espera_.MsEsperaMaisAntiga(agora);
+  s.limiteEsperaMs = static_cast<std::int64_t>(cfg_.Espera_Max_Evento) * 1000;
   return s;
+}
+
+void TFPrincipal::observaEspera() {
+  // Before the module check the table's name is not known yet.
+  if (!estado_.ModuloValido) return;
+  const auto topo = service::TopoTabelaEventos(bancos_.dbBase.get(), runtime::TabelaEventos(cfg_.NOME_MR));
+  if (topo) espera_.Observa(*topo, estado_.UltimoNumSeqProcessado, clk::tickCount());
 }
 
 }  // namespace kvt::server

@@ -16,6 +16,7 @@
 #include "server/runtime/log_files.h"
 #include "server/runtime/status_model.h"
 #include "server/runtime/watchdog.h"
+#include "server/service/espera_eventos.h"
 #include "server/service/metricas.h"
 #include "server/service/notificador_systemd.h"
 
@@ -93,6 +94,8 @@ class TFPrincipal : public QObject {
   service::Metricas Metricas();
   service::Saude Saude();
   std::uint16_t portaHttp() const;
+  // Looks at the event table's newest row for the waiting count and age.
+  void observaEspera();
 
   // Timer handlers.
   void tmrStatusQuillonTimer();
@@ -180,6 +183,7 @@ class TFPrincipal : public QObject {
   QTimer tmrEsperaFim_;
   service::NotificadorSystemd notificador_;
   std::unique_ptr<service::EndpointHttp> endpoint_;
+  service::EsperaEventos espera_;
   std::string motivoParada_;
 };
 

@@ -21,7 +21,8 @@ TdmOperacao::TdmOperacao(const Dependencias& d)
       cfg_(d.cfg),
       estado_(d.estado) {
   qrVeiculo_ = std::make_unique<common::tQrVeiculo>(dbZenthora_);
-  verificaTransmissao_ = std::make_unique<telecmd::tVerificaTransmissao>(dbZenthora_, cfg_.TIMEOUT_DESABILITAR_GPRS_TELECMD);
+  verificaTransmissao_ = std::make_unique<telecmd::tVerificaTransmissao>(
+      dbZenthora_, cfg_.TIMEOUT_DESABILITAR_GPRS_TELECMD, telecmd::tCatalogoRastreadores::Carrega(dbZenthora_, cfg_));
   qrOperacaoItens_ = prepara(dbZenthora_, sqlOperacaoItens());
   qrOpcoesOperacao_ = prepara(dbZenthora_, sqlOpcoesOperacao());
   qrItensConfiguracao_ = prepara(dbZenthora_, sqlItensConfiguracao());

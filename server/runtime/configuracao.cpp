@@ -10,6 +10,7 @@ namespace kvt::runtime {
 namespace {
 constexpr const char* kKorvatel = "KORVATEL";
 constexpr const char* kControle = "CONTROLE";
+constexpr const char* kRastreadores = "RASTREADORES";
 
 std::string charsSevenAndEight(const std::string& nomeMr) {
   if (nomeMr.size() <= 6) return {};
@@ -70,7 +71,16 @@ void LeChavesKorvatel(const ini::IniFile& ini, tConfiguracao& cfg) {
   cfg.TLS_CERTIFICADO = ini.readString(kKorvatel, "TLS_CERTIFICADO", "");
   cfg.TLS_CHAVE = ini.readString(kKorvatel, "TLS_CHAVE", "");
   cfg.TLS_CA_CLIENTES = ini.readString(kKorvatel, "TLS_CA_CLIENTES", "");
+  cfg.Espera_Max_Evento = ini.readInteger(kKorvatel, "Espera_Max_Evento", 60);
   cfg.SolicitaLogin = text::upperAscii(cfg.SOLICITA_LOGIN) == "SIM";
+  LeChavesRastreadores(ini, cfg);
+}
+
+void LeChavesRastreadores(const ini::IniFile& ini, tConfiguracao& cfg) {
+  cfg.RASTREADORES.ModeloComPlano = ini.readString(kRastreadores, "ModeloComPlano", "");
+  cfg.RASTREADORES.ModelosMensagemPre = ini.readString(kRastreadores, "ModelosMensagemPre", "");
+  cfg.RASTREADORES.AceitaTextoSatelite = ini.readString(kRastreadores, "AceitaTextoSatelite", "");
+  cfg.RASTREADORES.AceitaFormatadaSatelite = ini.readString(kRastreadores, "AceitaFormatadaSatelite", "");
 }
 
 void LeChavesControle(const ini::IniFile& ini, tConfiguracao& cfg) {

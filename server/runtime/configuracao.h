@@ -8,6 +8,15 @@
 
 namespace kvt::runtime {
 
+// Section RASTREADORES: the rules of the maker's tracker catalogue as written
+// (telecmd/catalogo_rastreador.h reads them).
+struct RegrasRastreadorIni {
+  std::string ModeloComPlano;
+  std::string ModelosMensagemPre;
+  std::string AceitaTextoSatelite;
+  std::string AceitaFormatadaSatelite;
+};
+
 // The settings read from KORVATEL.INI at start-up, named after their keys.
 struct tConfiguracao {
   // section KORVATEL
@@ -60,6 +69,9 @@ struct tConfiguracao {
   std::string TLS_CERTIFICADO;
   std::string TLS_CHAVE;
   std::string TLS_CA_CLIENTES;
+  // Seconds the oldest waiting event row may wait while clients are connected
+  // before /health fails; 0 = no such check.
+  std::int32_t Espera_Max_Evento = 60;
 
   // section CONTROLE
   std::int32_t ULTIMO_NUM_SEQ_PROCESSADO_CTRL = 0;
@@ -68,6 +80,9 @@ struct tConfiguracao {
   std::int32_t MAX_EVT_ACUMULADOS = 500;
   std::int32_t TIMEOUT = 60000;  // kept in milliseconds
   std::int32_t TIMEOUT_DESABILITAR_GPRS_TELECMD = 10;  // minutes
+
+  // section RASTREADORES
+  RegrasRastreadorIni RASTREADORES;
 
   // derived at start-up
   std::string ListaTeleCmdPermitidos;  // TELECMD + ",-29,-30,-31,-32"
@@ -82,9 +97,11 @@ std::string TabelaEventosCtrl(const std::string& nomeMr);
 
 // The readings of start-up, each a step of its own because they happen at
 // different moments: the log keys first (so logging works), the rest of
-// section KORVATEL after the databases, section CONTROLE after the module check.
+// section KORVATEL (with section RASTREADORES) after the databases, section
+// CONTROLE after the module check.
 void LeChavesLog(const ini::IniFile& ini, tConfiguracao& cfg);
 void LeChavesKorvatel(const ini::IniFile& ini, tConfiguracao& cfg);
+void LeChavesRastreadores(const ini::IniFile& ini, tConfiguracao& cfg);
 void LeChavesControle(const ini::IniFile& ini, tConfiguracao& cfg);
 
 // A negative sequence number read from CONTROLE is held as 2147483647.

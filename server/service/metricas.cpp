@@ -57,21 +57,28 @@ std::string FormataMetricas(const Metricas& m) {
          "# TYPE korvatel_posicao_numseq gauge\n";
   posicao(out, "eventos", m.posicaoEventos);
   posicao(out, "controle", m.posicaoControle);
-  metrica(out, "korvatel_eventos_aguardando", "gauge", "Event records waiting in the event table.",
+  metrica(out, "korvatel_eventos_aguardando", "gauge", "Event records waiting in the event table past the position.",
           m.eventosAguardando);
+  metrica(out, "korvatel_espera_evento_mais_antigo_ms", "gauge",
+          "Milliseconds the oldest waiting event record has waited (0: none waits).", m.msEsperaMaisAntiga);
   return out;
 }
 
 RespostaHttp AvaliaSaude(const Saude& s) {
   const bool passagemEmDia = s.msDesdePassagem && *s.msDesdePassagem <= kLimitePassagemMs;
-  const bool saudavel = s.inicializado && s.dbZenthora && s.dbBase && s.dbSSE && passagemEmDia;
+  // With nobody connected the rows wait by design: they are read when a client comes.
+  const bool esperaEmDia = s.clientesConectados == 0 || s.limiteEsperaMs <= 0 || !s.msEsperaMaisAntiga ||
+                           *s.msEsperaMaisAntiga <= s.limiteEsperaMs;
+  const bool saudavel = s.inicializado && s.dbZenthora && s.dbBase && s.dbSSE && passagemEmDia && esperaEmDia;
   RespostaHttp r;
   r.status = saudavel ? 200 : 503;
   r.corpo = std::string("{\"status\":\"") + (saudavel ? "ok" : "falha") + "\",\"inicializado\":" +
             simNao(s.inicializado) + ",\"dbZenthora\":" + simNao(s.dbZenthora) + ",\"dbBase\":" +
             simNao(s.dbBase) + ",\"dbSSE\":" + simNao(s.dbSSE) + ",\"baseAtiva\":" + simNao(s.baseAtiva) +
             ",\"msDesdeUltimaPassagem\":" + idade(s.msDesdePassagem) + ",\"msDesdeUltimaDescarga\":" +
-            idade(s.msDesdeDescarga) + "}\n";
+            idade(s.msDesdeDescarga) + ",\"clientesConectados\":" + std::to_string(s.clientesConectados) +
+            ",\"eventosAguardando\":" + std::to_string(s.eventosAguardando) + ",\"msEsperaEventoMaisAntigo\":" +
+            idade(s.msEsperaMaisAntiga) + ",\"msEsperaMaxima\":" + std::to_string(s.limiteEsperaMs) + "}\n";
   return r;
 }
 

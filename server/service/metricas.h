@@ -21,7 +21,8 @@ struct Metricas {
   std::int64_t limiteBuffer = 0;      // the calculated limit in use
   std::int64_t posicaoEventos = 0;    // UltimoNumSeqProcessado
   std::int64_t posicaoControle = 0;   // UltimoNumSeqProcessadoCtrl
-  std::int64_t eventosAguardando = 0; // found by the accumulation monitor
+  std::int64_t eventosAguardando = 0; // rows of the event table past the position
+  std::int64_t msEsperaMaisAntiga = 0; // how long the oldest of them has waited (0: none waits)
 };
 
 // Prometheus text exposition (version 0.0.4) of the figures.
@@ -38,6 +39,13 @@ struct Saude {
   // every client; empty when none happened yet.
   std::optional<std::int64_t> msDesdePassagem;
   std::optional<std::int64_t> msDesdeDescarga;
+  // Open client connections, the rows past the position, how long the oldest
+  // of them has waited (empty when none waits) and the longest it may wait
+  // while clients are connected (Espera_Max_Evento in ms; 0: no limit).
+  std::int64_t clientesConectados = 0;
+  std::int64_t eventosAguardando = 0;
+  std::optional<std::int64_t> msEsperaMaisAntiga;
+  std::int64_t limiteEsperaMs = 0;
 };
 
 struct RespostaHttp {
@@ -48,8 +56,9 @@ struct RespostaHttp {
 // An event pass older than this means the main loop stopped polling.
 inline constexpr std::int64_t kLimitePassagemMs = 30000;
 
-// 200 when the three connections answer, start-up completed and the event
-// passes keep running; 503 otherwise. The body is a small JSON object that
+// 200 when the three connections answer, start-up completed, the event
+// passes keep running and, while clients are connected, no event row has
+// waited past the position longer than the limit; 503 otherwise. The body is a small JSON object that
 // names each check. A base that is down is reported but is not a failure of
 // this server (it keeps running and refuses what needs the base).
 RespostaHttp AvaliaSaude(const Saude& s);

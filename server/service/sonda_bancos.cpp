@@ -20,6 +20,7 @@ const db::SqlText& textoSonda(BancoSondado banco) {
 
 [[maybe_unused]] const bool kComposedRegistered = [] {
   db::registerComposed("sqlContaComandos", sqlContaComandos(2));
+  db::registerComposed("sqlTopoTabelaEventos", sqlTopoTabelaEventos("tEvtPost02"));
   return true;
 }();
 
@@ -38,6 +39,22 @@ std::int64_t ComandosNaFila(db::Connection* dbZenthora, int numModCom) {
     return st.eof() ? 0 : st.field("n").asInt64();
   } catch (...) {
     return -1;
+  }
+}
+
+db::SqlText sqlTopoTabelaEventos(const std::string& tabela) {
+  return {"SELECT TOP 1 NumSeq FROM " + tabela + " WITH (NOLOCK) ORDER BY NumSeq DESC",
+          "SELECT NumSeq FROM " + tabela + " ORDER BY NumSeq DESC LIMIT 1"};
+}
+
+std::optional<std::int32_t> TopoTabelaEventos(db::Connection* dbBase, const std::string& tabela) {
+  if (!dbBase || !dbBase->isOpen()) return std::nullopt;
+  try {
+    db::Statement st(*dbBase, sqlTopoTabelaEventos(tabela));
+    st.open();
+    return st.eof() ? 0 : st.field("NumSeq").asInt();
+  } catch (...) {
+    return std::nullopt;
   }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "platform/db/db.h"
 
@@ -16,5 +18,10 @@ bool SondaBanco(db::Connection* conexao, BancoSondado banco);
 // Documents of the module waiting in tFilaComandoKVT; -1 when the count fails.
 std::int64_t ComandosNaFila(db::Connection* dbZenthora, int numModCom);
 db::SqlText sqlContaComandos(int numModCom);
+
+// The newest NumSeq of an event table (0 when it is empty); empty when the
+// query fails.
+std::optional<std::int32_t> TopoTabelaEventos(db::Connection* dbBase, const std::string& tabela);
+db::SqlText sqlTopoTabelaEventos(const std::string& tabela);
 
 }  // namespace kvt::service

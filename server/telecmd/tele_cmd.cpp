@@ -51,11 +51,17 @@ tTeleCmd::tTeleCmd(const Dependencias& d)
       respostas_(d.respostas),
       permissao_(d.permissao),
       qrLogin_(std::make_unique<db::Statement>(d.dbZenthora, sqlLoginOperador())),
-      verifica_(std::make_unique<tVerificaTransmissao>(d.dbZenthora, d.cfg.TIMEOUT_DESABILITAR_GPRS_TELECMD)),
+      verifica_(std::make_unique<tVerificaTransmissao>(d.dbZenthora, d.cfg.TIMEOUT_DESABILITAR_GPRS_TELECMD,
+                                                     tCatalogoRastreadores::Carrega(d.dbZenthora, d.cfg))),
       cadastro_(std::make_unique<common::tCadastroVeiculos>(d.dbZenthora)),
       qrVeiculo_(std::make_unique<common::tQrVeiculo>(d.dbZenthora)),
       comandoVeiculo_(std::make_unique<tComandoVeiculo>(dependenciasVeiculo(d))),
       mensagensFormatadas_(std::make_unique<tMensagensFormatadas>(dependenciasVeiculo(d))) {
+  for (const std::string& ilegivel : LeRegrasDoIni(d.cfg.RASTREADORES).ilegiveis)
+    logs_.log("tTeleCmd", "Regra de rastreador ilegível na seção RASTREADORES do KORVATEL.INI, ignorada: "_cp + ilegivel,
+              true);
+  if (!tCatalogoRastreadores::TabelaExiste(d.dbZenthora))
+    logs_.log("tTeleCmd", "Tabela tRegraRastreadorKVT ausente: valem as regras da seção RASTREADORES do KORVATEL.INI"_cp);
   DefineTratador(Tratador::EfetuaLogin, [this](const PedidoTeleCmd& p) {
     EfetuaLogin(p.raiz, p.ip, p.porta);
     return true;

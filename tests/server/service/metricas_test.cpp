@@ -32,6 +32,7 @@ TEST(FormataMetricas, EverySampleIsValidTextExpositionWithItsHelpAndTypeAndNoFre
   m.posicaoEventos = 2147483647;
   m.posicaoControle = 33;
   m.eventosAguardando = 5;
+  m.msEsperaMaisAntiga = 4200;
   const std::string texto = service::FormataMetricas(m);
   ASSERT_FALSE(texto.empty());
   ASSERT_EQ(texto.back(), '\n');
@@ -72,12 +73,17 @@ TEST(FormataMetricas, EverySampleIsValidTextExpositionWithItsHelpAndTypeAndNoFre
   EXPECT_EQ(valores["korvatel_posicao_numseq{tabela=\"eventos\"}"], "2147483647");
   EXPECT_EQ(valores["korvatel_posicao_numseq{tabela=\"controle\"}"], "33");
   EXPECT_EQ(valores["korvatel_eventos_aguardando"], "5");
+  EXPECT_EQ(valores["korvatel_espera_evento_mais_antigo_ms"], "4200");
 }
 
 TEST(AvaliaSaude, ServiceableOnlyWithEveryConnectionStartedAndPassesRunning) {
   Saude bom;
   bom.dbZenthora = bom.dbBase = bom.dbSSE = bom.inicializado = true;
   bom.msDesdePassagem = 1000;
+  bom.clientesConectados = 2;
+  bom.eventosAguardando = 7;
+  bom.msEsperaMaisAntiga = 1500;
+  bom.limiteEsperaMs = 60000;
   struct Caso {
     const char* nome;
     void (*muda)(Saude&);
@@ -93,6 +99,19 @@ TEST(AvaliaSaude, ServiceableOnlyWithEveryConnectionStartedAndPassesRunning) {
       {"dbBase lost", [](Saude& s) { s.dbBase = false; }, 503},
       {"dbSSE lost", [](Saude& s) { s.dbSSE = false; }, 503},
       {"still starting", [](Saude& s) { s.inicializado = false; }, 503},
+      {"oldest row at the limit", [](Saude& s) { s.msEsperaMaisAntiga = 60000; }, 200},
+      {"oldest row past the limit with a client", [](Saude& s) { s.msEsperaMaisAntiga = 60001; }, 503},
+      {"past the limit with nobody connected",
+       [](Saude& s) {
+         s.msEsperaMaisAntiga = 600000;
+         s.clientesConectados = 0;
+       },
+       200},
+      {"no limit set", [](Saude& s) {
+         s.msEsperaMaisAntiga = 600000;
+         s.limiteEsperaMs = 0;
+       },
+       200},
   };
   for (const auto& c : casos) {
     Saude s = bom;
@@ -111,6 +130,12 @@ TEST(AvaliaSaude, ServiceableOnlyWithEveryConnectionStartedAndPassesRunning) {
   EXPECT_NE(corpo.find("\"dbZenthora\":true"), std::string::npos) << corpo;
   EXPECT_NE(corpo.find("\"msDesdeUltimaPassagem\":null"), std::string::npos) << corpo;
   EXPECT_NE(corpo.find("\"msDesdeUltimaDescarga\":2500"), std::string::npos) << corpo;
+  EXPECT_NE(corpo.find("\"clientesConectados\":2,\"eventosAguardando\":7,\"msEsperaEventoMaisAntigo\":1500,"
+                       "\"msEsperaMaxima\":60000}"),
+            std::string::npos)
+      << corpo;
+  s.msEsperaMaisAntiga.reset();
+  EXPECT_NE(service::AvaliaSaude(s).corpo.find("\"msEsperaEventoMaisAntigo\":null"), std::string::npos);
 }
 
 TEST(SondaBanco, AnswersForEachDatabaseOfTheCentralAndFailsQuietlyWhenItIsGone) {
