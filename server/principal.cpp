@@ -20,6 +20,7 @@
 #include "server/operations/tratadores.h"
 #include "server/runtime/app_exception.h"
 #include "server/runtime/diagnostico.h"
+#include "server/runtime/falha_partida.h"
 #include "server/runtime/intervalo_timer.h"
 #include "server/security/seg_eletronica.h"
 #include "server/service/endpoint_http.h"
@@ -53,11 +54,12 @@ TFPrincipal::TFPrincipal(OpcoesServidor opcoes, runtime::Bancos& bancos, std::ui
       iniPath_(caminho(opcoes_.programDir, "KORVATEL.INI")),
       logs_(cfg_.log, iniPath_, status_.lberro, opcoes_.workDir) {
   if (!opcoes_.termina) opcoes_.termina = [](int code) { std::_Exit(code); };
-  if (!opcoes_.mostraMensagem)
-    opcoes_.mostraMensagem = [](const std::string& texto) {
-      const std::string utf8 = text::cp1252ToUtf8(texto) + "\n";
-      std::fwrite(utf8.data(), 1, utf8.size(), stderr);
-    };
+  const auto paraTerminal = [](const std::string& texto) {
+    const std::string utf8 = text::cp1252ToUtf8(texto) + "\n";
+    std::fwrite(utf8.data(), 1, utf8.size(), stderr);
+  };
+  if (!opcoes_.mostraMensagem) opcoes_.mostraMensagem = paraTerminal;
+  if (!opcoes_.avisaFalha) opcoes_.avisaFalha = paraTerminal;
   conecta(tmrProcessa_, &TFPrincipal::tmrProcessaTimer);
   conecta(tmrStatusQuillon_, &TFPrincipal::tmrStatusQuillonTimer);
   conecta(tmrDiagnostico_, &TFPrincipal::tmrDiagnosticoTimer);
@@ -100,11 +102,14 @@ bool TFPrincipal::FormCreate() {
     if (!ok) return;
     runtime::ArmaTimer(tmrDiagnostico_, intervaloDiagnosticoMs_);  // 0 or less: it does not run
     const std::string rotina = "TFPrincipal.AtualizaDataHoraCarga";
+    etapaPartida_ = "dbZenthora, tDiagnostico";
     log(rotina, "inicio KORVATEL" + std::to_string(estado_.NumModCom));
     runtime::AtualizaDataHoraCarga(*bancos_.dbZenthora, estado_.NumModCom, kVersao, runtime::NomeMaquina());
     log(rotina, "fim KORVATEL" + std::to_string(estado_.NumModCom));
     marcaVida();
-    watchdog_ = std::make_unique<runtime::tThr_WatchDog>(sinal_, opcoes_.workDir, opcoes_.watchdog);
+    // its record goes beside the logs; it ends the process the way every fatal path does
+    watchdog_ = std::make_unique<runtime::tThr_WatchDog>(sinal_, opcoes_.workDir, opcoes_.watchdog,
+                                                         [termina = opcoes_.termina] { termina(1); });
     watchdog_->start();
     criaEndpoint();
     notificador_.Pronto(estado_.BaseAtiva, link_ ? link_->NumConexoes() : 0);
@@ -123,6 +128,7 @@ bool TFPrincipal::conectaBanco(const char* nome, std::unique_ptr<db::Connection>
     }
   } catch (const db::DbError& e) {
     log(kRotinaInicializa, "Falha de conexão com "_cp + n + ": " + e.what(), true);
+    opcoes_.avisaFalha(runtime::TextoFalhaBanco(n, ini::IniFile(iniPath_).readString("BANCOS", n, ""), e.what()));
     return false;
   }
   log(kRotinaInicializa, n + " conectado com sucesso");
@@ -139,12 +145,14 @@ bool TFPrincipal::Inicializa() {
   // the electronic-security database of the data modules
   if (!conectaBanco("dbSSE", bancos_.dbSSE)) return false;
 
+  etapaPartida_ = "dbZenthora, catálogos"_cp;
   carregaCatalogos();
 
   runtime::LeChavesKorvatel(ini, cfg_);
   estado_.NumModCom = runtime::NumModComDe(cfg_.NOME_MR);
 
   estado_.Integracao = false;
+  etapaPartida_ = "dbBase, tModRas";
   const auto modulo = runtime::LeModulo(*bancos_.dbBase, estado_.NumModCom);
   if (!modulo) {
     const std::string texto =
@@ -179,7 +187,10 @@ bool TFPrincipal::Inicializa() {
   estado_.FalhaPorta = false;
   if (!ativaServidor()) {
     estado_.FalhaPorta = true;
-    opcoes_.mostraMensagem("Falha na conexão com a porta do KVT."_cp);
+    const std::string texto =
+        runtime::TextoFalhaPorta(cfg_.ENDERECO_ESCUTA, cfg_.KORVATEL_PORT, causaFalhaEscuta_);
+    log(kRotinaInicializa, texto, true);
+    opcoes_.mostraMensagem(texto);
     return false;
   }
 
@@ -191,6 +202,7 @@ bool TFPrincipal::Inicializa() {
   tmrLocalizacao_.start();
   estado_.EnviandoBuffer = false;
   log(kRotinaInicializa, "Ponto 3");
+  etapaPartida_ = caminho(opcoes_.workDir, link::BufferEnvio::kArquivo);
   link_->LeBufferEnvio();
 
   log(kRotinaInicializa, "Korvatel inicializado corretamente");
@@ -287,8 +299,19 @@ void TFPrincipal::criaOperacao() {
 }
 
 bool TFPrincipal::ativaServidor() {
-  if (cfg_.KORVATEL_PORT < 0 || cfg_.KORVATEL_PORT > 65535) return false;
-  return link_->Ativa(QHostAddress::Any, static_cast<quint16>(cfg_.KORVATEL_PORT));
+  if (cfg_.KORVATEL_PORT < 0 || cfg_.KORVATEL_PORT > 65535) {
+    causaFalhaEscuta_ = "porta fora de 0 a 65535";
+    return false;
+  }
+  // ENDERECO_ESCUTA keeps the port on one interface; empty, it listens on all
+  QHostAddress endereco(QHostAddress::Any);
+  if (!cfg_.ENDERECO_ESCUTA.empty() && !endereco.setAddress(QString::fromStdString(cfg_.ENDERECO_ESCUTA))) {
+    causaFalhaEscuta_ = "ENDERECO_ESCUTA não é um endereço IP"_cp;
+    return false;
+  }
+  if (link_->Ativa(endereco, static_cast<quint16>(cfg_.KORVATEL_PORT))) return true;
+  causaFalhaEscuta_ = link_->ErroEscuta().toStdString();
+  return false;
 }
 
 void TFPrincipal::marcaVida() {
@@ -361,7 +384,9 @@ void TFPrincipal::AppException(const std::string& message) {
   switch (destino) {
     case runtime::DestinoErro::FalhaInicializacao:
       registra(false, false);
-      opcoes_.mostraMensagem(runtime::TextoCaixaFalhaInicializacao());
+      // the box's fixed text, then what actually failed
+      opcoes_.mostraMensagem(runtime::TextoCaixaFalhaInicializacao() + " [" +
+                             (etapaPartida_.empty() ? "" : etapaPartida_ + ": ") + runtime::UmaLinha(message) + "]");
       FinalizaComErro();
       return;
     case runtime::DestinoErro::ConexaoPerdida:

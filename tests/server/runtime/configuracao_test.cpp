@@ -44,3 +44,22 @@ TEST(Configuracao, DefaultsDerivedValuesAndNegativePositions) {
   EXPECT_EQ(cfg.log.Arq_Log_Corrente, 1);
   EXPECT_EQ(cfg.NOME_MR, "ModCom02");
 }
+
+// The commented example shipped with the package works as it is: its lists let
+// the log-in and every control request through and pass the events, and the
+// client port listens on every interface unless ENDERECO_ESCUTA names one.
+TEST(Configuracao, TheShippedExampleAllowsTheLogInAndPassesTheEvents) {
+  const ini::IniFile ini((test::sourceDir() / "deploy" / "KORVATEL.INI.example").string());
+  tConfiguracao cfg;
+  LeChavesLog(ini, cfg);
+  LeChavesKorvatel(ini, cfg);
+  LeChavesControle(ini, cfg);
+  for (int code = -33; code <= 255; ++code)
+    if (code != 0)
+      EXPECT_NE(cfg.ListaTeleCmdPermitidos.find("," + std::to_string(code) + ","), std::string::npos) << code;
+  for (const char* evento : {",1,", ",129,", ",140,", ",149,", ",255,"})
+    EXPECT_NE(cfg.TELEEVT.find(evento), std::string::npos) << evento;
+  EXPECT_EQ(cfg.ENDERECO_ESCUTA, "");
+  EXPECT_EQ(cfg.KORVATEL_PORT, 12000);
+  EXPECT_EQ(cfg.PORTA_HTTP, 0);
+}
