@@ -113,6 +113,7 @@ bool TFPrincipal::FormCreate() {
     watchdog_->start();
     criaEndpoint();
     notificador_.Pronto(estado_.BaseAtiva, link_ ? link_->NumConexoes() : 0);
+    etapaPartida_.clear();
   });
   return ok && estado_.Inicializado;
 }
@@ -374,6 +375,10 @@ void TFPrincipal::fechaBancos() {
 
 void TFPrincipal::AppException(const std::string& message) {
   const auto destino = runtime::ClassificaErro(message, estado_.Inicializado, estado_.FalhaPorta);
+  // every end of the process leaves its reason on standard error too (a
+  // service's journal), with the step start-up was at
+  const std::string etapa = etapaPartida_.empty() ? "" : etapaPartida_ + ": ";
+  auto avisaFim = [&] { opcoes_.avisaFalha(runtime::UmaLinha(runtime::TextoLogErro(destino, etapa + message))); };
   // a log file that cannot be written must not keep the handler from its decision
   auto registra = [&](bool isError, bool showOnScreen) {
     try {
@@ -385,18 +390,19 @@ void TFPrincipal::AppException(const std::string& message) {
     case runtime::DestinoErro::FalhaInicializacao:
       registra(false, false);
       // the box's fixed text, then what actually failed
-      opcoes_.mostraMensagem(runtime::TextoCaixaFalhaInicializacao() + " [" +
-                             (etapaPartida_.empty() ? "" : etapaPartida_ + ": ") + runtime::UmaLinha(message) + "]");
+      opcoes_.mostraMensagem(runtime::TextoCaixaFalhaInicializacao() + " [" + etapa + runtime::UmaLinha(message) + "]");
       FinalizaComErro();
       return;
     case runtime::DestinoErro::ConexaoPerdida:
     case runtime::DestinoErro::FalhaGrave:
       fechaBancos();
       registra(true, false);
+      avisaFim();
       FinalizaComErro();
       return;
     case runtime::DestinoErro::FalhaAplicativo:
       registra(true, true);
+      avisaFim();
       FinalizaComErro();
       return;
     case runtime::DestinoErro::ListaClientes: {

@@ -83,11 +83,18 @@ std::string cp1252ToUtf8(std::string_view cp1252);
 
 namespace literals {
 // "não está cadastrado !"_cp is the Windows-1252 text, converted at compile time.
+#if defined(__clang__) && __clang_major__ < 15
+// clang 14 crashes on this literal operator template inside the braces of an
+// element of an initializer list ({{"S", "João"_cp}}); with that compiler the
+// text is converted where it is used.
+inline std::string operator""_cp(const char* s, std::size_t n) { return utf8ToCp1252(std::string_view(s, n)); }
+#else
 template <detail::Utf8Literal L>
 const std::string& operator""_cp() {
   static const std::string value(detail::Converted<L>::bytes.data(), detail::Converted<L>::size);
   return value;
 }
+#endif
 }  // namespace literals
 
 }  // namespace kvt::text

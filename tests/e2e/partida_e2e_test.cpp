@@ -144,46 +144,50 @@ TEST_F(PartidaE2E, EveryStartUpFailureWritesOneLineNamingWhatFailedAndWhy) {
     EXPECT_EQ(std::count(s.erro.begin(), s.erro.end(), '\n'), 1) << linhas(s.erro);
     for (const std::string& trecho : f.naSaida) EXPECT_NE(s.erro.find(trecho), std::string::npos) << trecho << "\n" << s.erro;
     EXPECT_EQ(s.erro.find("segredo"), std::string::npos) << s.erro;
-    if (!f.noLog.empty())
+    if (!f.noLog.empty()) {
       EXPECT_NE(log().find(text::utf8ToCp1252(f.noLog), antes), std::string::npos) << log().substr(antes);
+    }
   }
 }
 
-// A folder that cannot be written and a database that cannot be written, and
-// an unreadable KORVATEL.INI: the server runs as nobody, for whom the central's
-// root-owned files are read-only.
-TEST_F(PartidaE2E, UnreadableIniUnwritableFolderAndReadOnlyDatabaseAreNamed) {
+// A log file, a database and KORVATEL.INI that the server may not write or
+// read: it runs as nobody, for whom the central's root-owned files are what
+// their modes say.
+TEST_F(PartidaE2E, UnwritableLogAndDatabaseAndUnreadableIniAreNamed) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the server as nobody";
   const auto permissoes = [](const std::string& caminho, fs::perms p) { fs::permissions(caminho, p); };
   const fs::perms rw = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                        fs::perms::group_write | fs::perms::others_read | fs::perms::others_write;
   const fs::perms r = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  permissoes(dir.path().string(), fs::perms::all);
   for (const std::string& f : {files.zenthora, files.base, files.sse, files.ini}) permissoes(f, rw);
 
-  // the folder is the root's (0755): the first log entry cannot be written
+  // a log file of another user: the first log entry cannot be written
+  test::writeFile(dir.file("KORVATEL01.log"), "");
+  permissoes(dir.file("KORVATEL01.log"), r);
   Saida s = executaNaPasta(true);
   EXPECT_EQ(s.codigo, 1);
   EXPECT_EQ(std::count(s.erro.begin(), s.erro.end(), '\n'), 1) << linhas(s.erro);
-  EXPECT_NE(s.erro.find("Falha na conexão com o Servidor SQL. Verifique o Driver ODBC! ["), std::string::npos) << s.erro;
+  EXPECT_EQ(s.erro.rfind("Falha na conexão com o Servidor SQL. Verifique o Driver ODBC! [", 0), 0u) << s.erro;
   EXPECT_NE(s.erro.find(dir.file("KORVATEL01.log") + ": Permission denied]"), std::string::npos) << s.erro;
+  fs::remove(dir.file("KORVATEL01.log"));
+  for (const char* resto : {"-shm", "-wal"}) fs::remove(files.zenthora + resto);
 
-  // a writable folder, a read-only central database
-  permissoes(dir.path().string(), fs::perms::all);
+  // a read-only central database
   permissoes(files.zenthora, r);
   s = executaNaPasta(true);
   EXPECT_EQ(s.codigo, 1);
   EXPECT_EQ(std::count(s.erro.begin(), s.erro.end(), '\n'), 1) << linhas(s.erro);
-  EXPECT_NE(s.erro.find("[dbZenthora"), std::string::npos) << s.erro;
-  EXPECT_NE(s.erro.find("readonly database"), std::string::npos) << s.erro;
+  EXPECT_EQ(s.erro.rfind("Falha de conexão com dbZenthora (sqlite:" + files.zenthora, 0), 0u) << s.erro;
+  EXPECT_NE(s.erro.find("readonly database (" + files.zenthora + ")"), std::string::npos) << s.erro;
+  permissoes(files.zenthora, rw);
+  for (const char* resto : {"-shm", "-wal"}) fs::remove(files.zenthora + resto);
 
   // KORVATEL.INI that nobody may read
-  permissoes(files.zenthora, rw);
   permissoes(files.ini, fs::perms::owner_read | fs::perms::owner_write);
   s = executaNaPasta(true);
   EXPECT_EQ(s.codigo, 1);
   EXPECT_EQ(s.erro, "KORVATEL.INI não pode ser lido: " + files.ini + ": Permission denied\n");
-  permissoes(dir.path().string(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                      fs::perms::others_read | fs::perms::others_exec);
 }
 
 TEST_F(PartidaE2E, HelpVersionAndWrongArgumentsNeverStartTheServer) {

@@ -30,6 +30,7 @@ struct ServidorFixture : ::testing::Test {
   runtime::Bancos bancos;
   std::optional<int> codigoSaida;
   std::vector<std::string> mensagens;
+  std::vector<std::string> avisos;  // the lines for standard error
   std::unique_ptr<server::TFPrincipal> principal;
 
   void SetUp() override {
@@ -54,6 +55,7 @@ struct ServidorFixture : ::testing::Test {
     opcoes.workDir = dir.path().string();
     opcoes.termina = [this](int code) { codigoSaida = code; };
     opcoes.mostraMensagem = [this](const std::string& m) { mensagens.push_back(m); };
+    opcoes.avisaFalha = [this](const std::string& m) { avisos.push_back(m); };
     principal = std::make_unique<server::TFPrincipal>(opcoes, bancos, intervaloDiagnosticoMs);
     return *principal;
   }
@@ -254,6 +256,23 @@ TEST_F(ServidorFixture, AMistypedDatabasePathFailsNamingItAndCreatesNothing) {
   EXPECT_NE(log.find("Falha de conexão com dbBase: "_cp), std::string::npos) << log;
   EXPECT_NE(log.find(errado), std::string::npos) << log;
   EXPECT_EQ(log.find("dbBase conectado com sucesso"), std::string::npos) << log;
+  ASSERT_EQ(avisos.size(), 1u);
+  EXPECT_EQ(avisos[0], "Falha de conexão com dbBase (sqlite:"_cp + errado +
+                           "): General SQL error. O arquivo do banco dbBase não existe: "_cp + errado);
+}
+
+// The last step of start-up writes this instance's load record: a central
+// database that refuses it ends the process with the reason on standard
+// error, naming the database and the table.
+TEST_F(ServidorFixture, AStartUpStepThatFailsAfterThePortOpenedTellsItsReason) {
+  exec("DROP TABLE tDiagnostico");
+  auto& p = cria();
+  p.FormCreate();
+  EXPECT_EQ(codigoSaida, 1);
+  ASSERT_EQ(avisos.size(), 1u);
+  EXPECT_EQ(avisos[0].rfind("Ocorreu uma falha no aplicativo. dbZenthora, tDiagnostico: ", 0), 0u) << avisos[0];
+  EXPECT_NE(avisos[0].find("no such table"), std::string::npos) << avisos[0];
+  p.FormClose(nullptr);
 }
 
 }  // namespace

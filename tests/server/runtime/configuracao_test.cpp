@@ -54,9 +54,11 @@ TEST(Configuracao, TheShippedExampleAllowsTheLogInAndPassesTheEvents) {
   LeChavesLog(ini, cfg);
   LeChavesKorvatel(ini, cfg);
   LeChavesControle(ini, cfg);
-  for (int code = -33; code <= 255; ++code)
-    if (code != 0)
-      EXPECT_NE(cfg.ListaTeleCmdPermitidos.find("," + std::to_string(code) + ","), std::string::npos) << code;
+  for (int code = -33; code <= 255; ++code) {
+    if (code == 0) continue;
+    const std::string entre = std::string(",").append(std::to_string(code)).append(",");
+    EXPECT_NE(cfg.ListaTeleCmdPermitidos.find(entre), std::string::npos) << code;
+  }
   for (const char* evento : {",1,", ",129,", ",140,", ",149,", ",255,"})
     EXPECT_NE(cfg.TELEEVT.find(evento), std::string::npos) << evento;
   EXPECT_EQ(cfg.ENDERECO_ESCUTA, "");
