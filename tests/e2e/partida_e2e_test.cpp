@@ -248,3 +248,28 @@ TEST_F(PartidaE2E, FilesGoToItsFolderAndThePortListensOnTheConfiguredAddress) {
   for (const auto& e : fs::directory_iterator(trabalho.path())) achados += e.path().filename().string() + " ";
   EXPECT_EQ(achados, "");
 }
+
+// The test client answers --help and --version without a display and refuses
+// what it does not know with the usage and 64.
+TEST(KvtclientArgumentos, HelpVersionAndWrongArguments) {
+  auto roda = [](const QStringList& args) {
+    QProcess p;
+    p.setProgram(QString::fromStdString((test::binaryDir() / "bin" / "kvtclient").string()));
+    p.setArguments(args);
+    p.start();
+    EXPECT_TRUE(p.waitForFinished(30000));
+    return Saida{p.exitCode(), p.readAllStandardError().toStdString(), p.readAllStandardOutput().toStdString()};
+  };
+  Saida s = roda({"--help"});
+  EXPECT_EQ(s.codigo, 0);
+  EXPECT_EQ(s.saida.rfind("uso: kvtclient [--dir PASTA] | --help | --version\n", 0), 0u) << s.saida;
+  EXPECT_NE(s.saida.find("uso: kvtclient --cli"), std::string::npos) << s.saida;
+  s = roda({"--version"});
+  EXPECT_EQ(s.codigo, 0);
+  EXPECT_EQ(s.saida, "kvtclient 6.32.002z\n");
+  for (const QStringList& errados : {QStringList{"--porta"}, QStringList{"--dir"}, QStringList{"extra"}}) {
+    s = roda(errados);
+    EXPECT_EQ(s.codigo, 64) << errados.join(' ').toStdString();
+    EXPECT_EQ(s.erro.rfind("kvtclient: ", 0), 0u) << s.erro;
+  }
+}
