@@ -163,6 +163,7 @@ bool TFPrincipal::Inicializa() {
     return false;
   }
   estado_.ModuloValido = true;
+  etapaPartida_.clear();  // what follows names its table in its own message
   if (modulo->ccro == 1) {
     estado_.Integracao = true;
     status_.caption = std::string("KVT(") + kVersao + ") INTEGRAÇÃO ZENTHORA ("_cp + cfg_.NOME_MR + ")";
