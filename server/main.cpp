@@ -66,7 +66,7 @@ Argumentos leArgumentos(int argc, char** argv) {
   for (int i = 1; i < argc && a.erro.empty(); ++i) {
     const std::string arg = argv[i];
     if (arg == "--dir") {
-      if (i + 1 < argc && *argv[i + 1]) a.dir = argv[++i];
+      if (i + 1 < argc && *argv[i + 1] && std::string_view(argv[i + 1]).rfind("--", 0) != 0) a.dir = argv[++i];
       else a.erro = "--dir precisa de uma pasta";
     } else if (arg == "--headless") {
       a.headless = true;
@@ -233,7 +233,8 @@ int executa(int argc, char** argv) {
     if (!abreBanco(ini, "dbSSE", bancos.dbSSE)) return 1;
     server::OpcoesServidor opcoes;
     opcoes.programDir = programDir;
-    opcoes.workDir = programDir;
+    opcoes.workDir = programDir.substr(0, programDir.size() - 1);  // without its final '/'
+    if (opcoes.workDir.empty()) opcoes.workDir = "/";
     opcoes.mostraMensagem = mostraMensagem;
     opcoes.avisaFalha = mostraNoTerminal;
     opcoes.maquinaDiagnostico = args.maquina;

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "central/central.h"
@@ -150,5 +151,12 @@ TEST_F(OperacaoE2E, TransmittedOperationItemsComeBackAsStatusEventsAndAreReporte
   EXPECT_NE(status.find("<DescItem> "s + "Configuração de limites de velocidade"_cp + "</DescItem>"), std::string::npos)
       << status;
   // the items' status events are reported by -26, not passed on as stand-alone commands
-  EXPECT_EQ(recebido.find("<StsEnvio>"), std::string::npos);
+  // (the demo's ADMIN sees every vehicle, so the status events of other commands may come)
+  const std::string idsItens = consulta(
+      "SELECT group_concat(C.IdSeqMsg, ' ') FROM tTelecomando C JOIN tTransItensOperacao T ON T.IdSequencia = "
+      "C.IdSequencia");
+  std::istringstream itensLidos(idsItens);
+  for (std::string idSeqMsg; itensLidos >> idSeqMsg;)
+    EXPECT_EQ(recebido.find("<IdStatus> " + idSeqMsg + " </IdStatus>"), std::string::npos) << idSeqMsg << "\n"
+                                                                                            << recebido;
 }

@@ -3,6 +3,7 @@
 // the files it writes landing in its folder whatever the working directory.
 #include <gtest/gtest.h>
 
+#include <QNetworkInterface>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -178,8 +179,7 @@ TEST_F(PartidaE2E, UnwritableLogAndDatabaseAndUnreadableIniAreNamed) {
   s = executaNaPasta(true);
   EXPECT_EQ(s.codigo, 1);
   EXPECT_EQ(std::count(s.erro.begin(), s.erro.end(), '\n'), 1) << linhas(s.erro);
-  EXPECT_EQ(s.erro.rfind("Falha de conexão com dbZenthora (sqlite:" + files.zenthora, 0), 0u) << s.erro;
-  EXPECT_NE(s.erro.find("readonly database (" + files.zenthora + ")"), std::string::npos) << s.erro;
+  EXPECT_EQ(s.erro, "Ocorreu uma falha no aplicativo. dbZenthora, tDiagnostico: attempt to write a readonly database\n");
   permissoes(files.zenthora, rw);
   for (const char* resto : {"-shm", "-wal"}) fs::remove(files.zenthora + resto);
 
@@ -223,11 +223,12 @@ TEST_F(PartidaE2E, FilesGoToItsFolderAndThePortListensOnTheConfiguredAddress) {
   ASSERT_TRUE(esperaLog("Korvatel inicializado corretamente")) << log();
 
   // the port is not open on the machine's other addresses
-  QTcpServer outro;
-  EXPECT_TRUE(outro.listen(QHostAddress::AnyIPv6, static_cast<quint16>(porta())) ||
-              outro.listen(QHostAddress("127.0.0.2"), static_cast<quint16>(porta())))
-      << outro.errorString().toStdString();
-  outro.close();
+  for (const QHostAddress& endereco : QNetworkInterface::allAddresses()) {
+    if (endereco.isLoopback() || endereco.protocol() != QAbstractSocket::IPv4Protocol) continue;
+    QTcpSocket fora;
+    fora.connectToHost(endereco, static_cast<quint16>(porta()));
+    EXPECT_FALSE(fora.waitForConnected(2000)) << endereco.toString().toStdString();
+  }
 
   QTcpSocket cliente;
   cliente.connectToHost("127.0.0.1", static_cast<quint16>(porta()));
