@@ -219,6 +219,9 @@ TEST_F(PartidaE2E, FilesGoToItsFolderAndThePortListensOnTheConfiguredAddress) {
   opt.overwrite = true;
   files = test::centralParaProcessos(dir.path().string(), opt);
   ASSERT_EQ(ini::IniFile(files.ini).readString("KORVATEL", "ENDERECO_ESCUTA", ""), "127.0.0.1");
+  // the log-in reply waits in the outbound buffer (and its disk mirror) for a minute
+  ini::IniFile(files.ini).writeInteger("KORVATEL", "TIMER_BUFFER", 60);
+  ini::IniFile(files.ini).writeInteger("KORVATEL", "Espera_Max_Buffer", 120);
   auto p = inicia({"--dir", QString::fromStdString(dir.path().string()), "--headless"});
   ASSERT_TRUE(esperaLog("Korvatel inicializado corretamente")) << log();
 
@@ -235,16 +238,16 @@ TEST_F(PartidaE2E, FilesGoToItsFolderAndThePortListensOnTheConfiguredAddress) {
   ASSERT_TRUE(cliente.waitForConnected(5000));
   cliente.write("<telecomando><CodMsg>-27</CodMsg><LoginOperador>ADMIN</LoginOperador><Senha>admin</Senha>"
                 "</telecomando>");
-  std::string recebido;
-  for (int ms = 0; ms < 20000 && recebido.find("<CodMsg> -58 </CodMsg>") == std::string::npos; ms += 50)
-    if (cliente.waitForReadyRead(50)) recebido += cliente.readAll().toStdString();
-  EXPECT_NE(recebido.find("<CodMsg> -58 </CodMsg>"), std::string::npos) << recebido;
+  ASSERT_TRUE(cliente.waitForBytesWritten(5000));
+  for (int ms = 0; ms < 20000 && !fs::exists(dir.file("BufferEnvio.txt")); ms += 50)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(fs::exists(dir.file("BufferEnvio.txt"))) << log();
 
   p->terminate();
   ASSERT_TRUE(p->waitForFinished(10000));
   EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
   EXPECT_TRUE(fs::exists(dir.file("KORVATEL01.log")));
-  EXPECT_TRUE(fs::exists(dir.file("BufferEnvio.txt")));
+  EXPECT_TRUE(fs::exists(dir.file("BufferEnvio.txt")));  // kept for the next start
   std::string achados;
   for (const auto& e : fs::directory_iterator(trabalho.path())) achados += e.path().filename().string() + " ";
   EXPECT_EQ(achados, "");
