@@ -18,7 +18,6 @@ namespace {
 
 using namespace kvt;
 
-
 // One logged-in client; every reply is wrapped and kept, as the link does
 // before it touches a socket.
 class CanalMemoria : public telecmd::CanalClientes {
