@@ -18,8 +18,6 @@ namespace {
 
 using namespace kvt;
 
-constexpr int kRastreadores = 600;
-
 // One logged-in client; every reply is wrapped and kept, as the link does
 // before it touches a socket.
 class CanalMemoria : public telecmd::CanalClientes {

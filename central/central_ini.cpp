@@ -47,6 +47,8 @@ void writeCentralIni(const CentralFiles& files, const CentralOptions& options) {
   line("TIMER_BUFFER=5");
   line("SOLICITA_LOGIN=SIM");
   line("KORVATEL_PORT=" + std::to_string(options.port));
+  // the demo's port answers on this machine only
+  if (options.demo) line("ENDERECO_ESCUTA=127.0.0.1");
   line("TELECMD=" + codeList(-1, -33) + codeList(1, 255).substr(1));
   line("TELEEVT=" + codeList(1, 255));
   line("FiltraEvtLogistico=0");

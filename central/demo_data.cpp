@@ -127,7 +127,7 @@ const char* connectionAge(int i) { return i % 20 == 4 ? "-2 minutes" : "-1 hour"
 void loadVehicles(SqliteFile& zenthora, const std::vector<City>& cities) {
   Sequence seq;
   const std::int64_t transportadoras = zenthora.scalar("SELECT count(*) FROM tTransp");
-  std::vector<std::vector<SqlValue>> vehicles, grid, zeta, events, visibility;
+  std::vector<std::vector<SqlValue>> vehicles, grid, zeta, events, visibility, everyVehicle;
   for (int i = 0; i < kDemoVehicles; ++i) {
     const std::int64_t terminal = kFirstDemoTerminal + i;
     const int model = trackerModel(i);
@@ -163,13 +163,14 @@ void loadVehicles(SqliteFile& zenthora, const std::vector<City>& cities) {
     const double longitude = city.longitude + (static_cast<double>(seq.next(2001)) - 1000.0) / 50000.0;
     grid.push_back({terminal, terminal, latitude, longitude, "Em " + city.cidade,
                     std::string(seq.next(3) == 0 ? "Parado" : "Em movimento"), std::int64_t{2},
-                    std::string("-") + std::to_string(1 + seq.next(600)) + " minutes"});
+                    std::to_string(-1 - static_cast<std::int64_t>(seq.next(600))) + " minutes"});
     events.push_back({terminal, terminal, std::int64_t{connectionEvent(i)}, std::string(connectionAge(i)),
                       std::string(connectionAge(i)), std::int64_t{2}});
     if (model == 3)
       zeta.push_back({terminal, std::string("CS") + std::to_string(100 + i % 7), std::string("ZQZQ"),
                       std::to_string(900000 + terminal), std::to_string(700000000 + terminal)});
     if (transp <= 2) visibility.push_back({terminal});
+    everyVehicle.push_back({terminal});
   }
   zenthora.runEach(
       "INSERT INTO tVeiculo (IdTerminal, IdTransp, IdFrota, Veiculo, Marca, Modelo, Tipo, Cor, Ano, Placas, Chassi, "
@@ -190,10 +191,14 @@ void loadVehicles(SqliteFile& zenthora, const std::vector<City>& cities) {
       "INSERT INTO tVeicZeta (IdTerminal, ControlStationID, Password, DestinationAddress, TerminalID) "
       "VALUES (?, ?, ?, ?, ?)",
       zeta);
-  // The operator sees the vehicles of the first two carriers only.
+  // The operator sees the vehicles of the first two carriers only, the
+  // administrator every vehicle, the supervisor none.
   zenthora.runEach(
       "INSERT INTO tUsuarioVeiculo (idUsuario, IdTerminal) SELECT idUsuario, ? FROM tUsuario WHERE Login = 'OPERADOR'",
       visibility);
+  zenthora.runEach(
+      "INSERT INTO tUsuarioVeiculo (idUsuario, IdTerminal) SELECT idUsuario, ? FROM tUsuario WHERE Login = 'ADMIN'",
+      everyVehicle);
 }
 
 }  // namespace

@@ -113,7 +113,9 @@ Args cabecalho(std::int64_t idSeqMsg, const CamposComposicao& c, const std::stri
 
 template <typename... T>
 Args mais(Args a, T&&... resto) {
-  (a.push_back(ArgumentoFormato(std::forward<T>(resto))), ...);
+  // built in place: GCC 12 at -O2 takes the move of a temporary variant for a
+  // read of its inactive string (a false -Wmaybe-uninitialized)
+  (a.emplace_back(std::forward<T>(resto)), ...);
   return a;
 }
 

@@ -77,7 +77,7 @@ std::string Formata(std::string_view modelo, const std::vector<ArgumentoFormato>
         campo = std::to_string(*v < 0 ? -*v : *v);
         if (precisao > 0 && campo.size() < static_cast<std::size_t>(precisao))
           campo.insert(0, static_cast<std::size_t>(precisao) - campo.size(), '0');
-        if (*v < 0) campo.insert(0, "-");
+        if (*v < 0) campo.insert(0, 1, '-');
         break;
       }
       case 'x': {

@@ -46,6 +46,24 @@ int executaCli(int argc, char** argv, const std::vector<std::string>& args) {
   return codigo;
 }
 
+constexpr const char* kUsoJanela = "uso: kvtclient [--dir PASTA] | --help | --version\n";
+
+// The window's arguments: --dir PASTA, and the single-dash options of Qt
+// (-platform, -style...), which QApplication takes. Empty when they are right.
+std::string erroArgumentosJanela(const std::vector<std::string>& args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--dir") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) return "--dir precisa de uma pasta";
+      ++i;
+    } else if (args[i].rfind("--", 0) == 0 || args[i].empty() || args[i].front() != '-') {
+      return "argumento desconhecido: " + args[i];
+    } else if (i + 1 < args.size() && !args[i + 1].empty() && args[i + 1].front() != '-') {
+      ++i;  // the value of a Qt option (-platform offscreen)
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,9 +71,17 @@ int main(int argc, char** argv) {
   for (const std::string& a : args) {
     if (a == "--cli") return executaCli(argc, argv, args);
     if (a == "-h" || a == "--help") {
-      std::printf("uso: kvtclient [--dir PASTA]\n%s", UsoCli().c_str());
+      std::printf("%s%s", kUsoJanela, UsoCli().c_str());
       return 0;
     }
+    if (a == "--version") {
+      std::printf("kvtclient %s\n", KVT_VERSAO);
+      return 0;
+    }
+  }
+  if (const std::string erro = erroArgumentosJanela(args); !erro.empty()) {
+    std::fprintf(stderr, "kvtclient: %s\n%s%s", erro.c_str(), kUsoJanela, UsoCli().c_str());
+    return kSaidaUso;
   }
   QApplication app(argc, argv);
   app.setApplicationName("KVTClient");

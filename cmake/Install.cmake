@@ -30,5 +30,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "unixodbc, tdsodbc")
 set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
+# The programs go into the package without their symbols (scripts/package
+# builds them in Release, without the tests).
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/deploy/postinst)
 include(CPack)

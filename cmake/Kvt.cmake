@@ -1,8 +1,11 @@
 # House rules for every target: C++20, warnings are errors, sources include
 # project headers as "platform/text/cp1252.h".
 # GCC 12 reports -Wrestrict on ordinary std::string concatenation at -O2 and
-# above (a known false positive of that release); it stays a warning there.
-set(KVT_WARNINGS -Wall -Wextra -Wpedantic -Werror $<$<CXX_COMPILER_ID:GNU>:-Wno-error=restrict>)
+# above ("x" + std::to_string(n) once basic_string::insert is inlined), a
+# known false positive of that release: with GCC 12 alone it stays a warning,
+# and the places it names are written with append instead.
+set(KVT_WARNINGS -Wall -Wextra -Wpedantic -Werror
+    $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-error=restrict>)
 
 if(KVT_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

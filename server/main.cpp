@@ -1,19 +1,25 @@
 // korvatel: the server. Usage: korvatel [MACHINE] [--dir PROGRAM-DIR] [--headless] [--show]
+//                                 korvatel --help | --version
 //
 // MACHINE names the computer the diagnostic report (-29) describes; without it
 // the report describes this computer.
-// The program directory (KORVATEL.INI) is the executable's directory unless
-// --dir names another; log files, BufferEnvio.txt and watchdog records go to the
-// current working directory. Without a display (or with --headless) no window
-// is created and the texts of message boxes go to standard error. With a
-// display the status window starts hidden behind the tray icon; --show shows
-// it at once (the way in where the desktop has no notification area).
+// The program directory is the executable's directory unless --dir names
+// another: KORVATEL.INI is read there, and every file the server writes (log
+// files, BufferEnvio.txt, watchdog records) goes there. Without a display (or
+// with --headless) no window is created and the texts of message boxes go to
+// standard error. With a display the status window starts hidden behind the
+// tray icon; --show shows it at once (the way in where the desktop has no
+// notification area).
+// Every start-up failure writes one line on standard error naming what failed
+// (file, port or database) and why; wrong arguments print the usage and end
+// with 64.
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +38,7 @@
 #include "server/runtime/bancos.h"
 #include "server/runtime/configuracao.h"
 #include "server/runtime/diagnostico.h"
+#include "server/runtime/falha_partida.h"
 #include "server/window/fontes_principal.h"
 #include "server/window/janela_principal.h"
 #include "server/window/splash.h"
@@ -41,23 +48,61 @@ using namespace kvt::text::literals;
 
 namespace {
 
+constexpr int kSaidaUso = 64;
+static_assert(std::string_view(KVT_VERSAO) == server::kVersao, "KVT_VERSAO of CMakeLists.txt and kVersao differ");
+
 struct Argumentos {
   std::string dir;
   bool headless = false;
   std::string maquina;  // the first argument that is not an option: the diagnostic report's machine
   bool show = false;
+  bool ajuda = false;
+  bool versao = false;
+  std::string erro;  // what is wrong with the arguments; empty when they are right
 };
 
 Argumentos leArgumentos(int argc, char** argv) {
   Argumentos a;
-  for (int i = 1; i < argc; ++i) {
+  for (int i = 1; i < argc && a.erro.empty(); ++i) {
     const std::string arg = argv[i];
-    if (arg == "--dir" && i + 1 < argc) a.dir = argv[++i];
-    else if (arg == "--headless") a.headless = true;
-    else if (arg == "--show") a.show = true;
-    else if (a.maquina.empty() && !arg.empty() && arg.front() != '-') a.maquina = arg;
+    if (arg == "--dir") {
+      if (i + 1 < argc && *argv[i + 1] && std::string_view(argv[i + 1]).rfind("--", 0) != 0) a.dir = argv[++i];
+      else a.erro = "--dir precisa de uma pasta";
+    } else if (arg == "--headless") {
+      a.headless = true;
+    } else if (arg == "--show") {
+      a.show = true;
+    } else if (arg == "-h" || arg == "--help") {
+      a.ajuda = true;
+    } else if (arg == "--version") {
+      a.versao = true;
+    } else if (arg.empty() || arg.front() == '-') {
+      a.erro = "opção desconhecida: "_cp + arg;
+    } else if (a.maquina.empty()) {
+      a.maquina = arg;
+    } else {
+      a.erro = "argumento a mais: " + arg;
+    }
   }
   return a;
+}
+
+std::string textoUso() {
+  return "uso: korvatel [MAQUINA] [--dir PASTA] [--headless] [--show]\n"
+         "     korvatel --help | --version\n"
+         "  MAQUINA      computador que o relatório de diagnóstico (-29) descreve (padrão: este)\n"_cp +
+         "  --dir PASTA  pasta do programa: lê o KORVATEL.INI e grava nela os logs, o BufferEnvio.txt\n"
+         "               e os registros do watchdog (padrão: a pasta do executável)\n"_cp +
+         "  --headless   sem janela nem ícone na área de notificação, mesmo com display\n"_cp +
+         "  --show       mostra a janela de status ao iniciar\n"
+         "  --help       esta ajuda\n"
+         "  --version    a versão do KORVATEL\n"_cp;
+}
+
+void escreve(std::FILE* saida, const std::string& texto) {
+  const std::string utf8 = text::cp1252ToUtf8(texto);
+  std::fwrite(utf8.data(), 1, utf8.size(), saida);
+  std::fflush(saida);
 }
 
 std::string pastaDoExecutavel() {
@@ -74,18 +119,24 @@ bool temDisplay() {
 
 bool g_grafico = false;
 
-void mostraNoTerminal(const std::string& texto) {
-  const std::string utf8 = text::cp1252ToUtf8(texto) + "\n";
-  std::fwrite(utf8.data(), 1, utf8.size(), stderr);
-  std::fflush(stderr);
+void mostraNoTerminal(const std::string& texto) { escreve(stderr, texto + "\n"); }
+
+// A message box with a display; its text goes to standard error in any case,
+// where a service's journal keeps it.
+void mostraMensagem(const std::string& texto) {
+  mostraNoTerminal(texto);
+  if (g_grafico) QMessageBox::critical(nullptr, "KORVATEL", QString::fromStdString(text::cp1252ToUtf8(texto)));
 }
 
-void mostraMensagem(const std::string& texto) {
-  if (g_grafico) {
-    QMessageBox::critical(nullptr, "KORVATEL", QString::fromStdString(text::cp1252ToUtf8(texto)));
-    return;
+// Opens one database of section BANCOS; a failure is told on standard error.
+bool abreBanco(const ini::IniFile& ini, const std::string& nome, std::unique_ptr<db::Connection>& conexao) {
+  try {
+    conexao = runtime::AbreBanco(ini, nome);
+    return true;
+  } catch (const std::exception& e) {
+    mostraNoTerminal(runtime::TextoFalhaBanco(nome, ini.readString("BANCOS", nome, ""), e.what()));
+    return false;
   }
-  mostraNoTerminal(texto);
 }
 
 // SIGTERM and SIGINT reach the event loop through a socket pair, so the
@@ -99,6 +150,18 @@ void aoSinal(int sinal) {
 
 int executa(int argc, char** argv) {
   const Argumentos args = leArgumentos(argc, argv);
+  if (!args.erro.empty()) {
+    escreve(stderr, "korvatel: " + args.erro + "\n" + textoUso());
+    return kSaidaUso;
+  }
+  if (args.ajuda) {
+    escreve(stdout, textoUso());
+    return 0;
+  }
+  if (args.versao) {
+    escreve(stdout, std::string("korvatel ") + server::kVersao + "\n");
+    return 0;
+  }
   g_grafico = !args.headless && temDisplay();
   // A signal that arrives during start-up waits in the socket pair and runs
   // the orderly shutdown once the event loop starts.
@@ -118,6 +181,13 @@ int executa(int argc, char** argv) {
     mostraMensagem("KORVATEL.INI não foi encontrado. Verifique a pasta "_cp + programDir);
     return 1;
   }
+  // an unreadable file would read as one without keys
+  if (std::FILE* f = std::fopen(iniPath.c_str(), "rb")) {
+    std::fclose(f);
+  } else {
+    mostraMensagem(runtime::TextoIniIlegivel(iniPath, errno));
+    return 1;
+  }
 
   try {
     // 2. module served
@@ -131,7 +201,7 @@ int executa(int argc, char** argv) {
 
     // 4. the central database
     runtime::Bancos bancos;
-    bancos.dbZenthora = runtime::AbreBanco(ini, "dbZenthora");
+    if (!abreBanco(ini, "dbZenthora", bancos.dbZenthora)) return 1;
 
     // 5. the splash window, only with a display
     std::unique_ptr<window::TFSplash> splash;
@@ -142,22 +212,31 @@ int executa(int argc, char** argv) {
     }
 
     // 6. a single instance per module
-    const auto instancia = runtime::VerificaInstancia(*bancos.dbZenthora, "KORVATEL" + std::to_string(numModCom),
-                                                      [](std::uint32_t ms) {
-                                                        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-                                                      });
+    const std::string programa = "KORVATEL" + std::to_string(numModCom);
+    runtime::ResultadoInstancia instancia{};
+    try {
+      instancia = runtime::VerificaInstancia(*bancos.dbZenthora, programa, [](std::uint32_t ms) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      });
+    } catch (const std::exception& e) {
+      mostraNoTerminal(runtime::TextoFalhaBanco("dbZenthora", ini.readString("BANCOS", "dbZenthora", ""),
+                                                std::string("tDiagnostico: ") + e.what()));
+      return 1;
+    }
     if (!instancia.livre) {
-      mostraMensagem("O KORVATEL já está em execução na máquina "_cp + instancia.maquina + ". Verifique");
+      mostraMensagem(runtime::TextoOutraInstancia(instancia.maquina, programa, instancia.intervaloMs));
       std::_Exit(1);
     }
 
     // 7. the security database, then the server itself
     splash.reset();
-    bancos.dbSSE = runtime::AbreBanco(ini, "dbSSE");
+    if (!abreBanco(ini, "dbSSE", bancos.dbSSE)) return 1;
     server::OpcoesServidor opcoes;
     opcoes.programDir = programDir;
-    opcoes.workDir = ".";
+    opcoes.workDir = programDir.substr(0, programDir.size() - 1);  // without its final '/'
+    if (opcoes.workDir.empty()) opcoes.workDir = "/";
     opcoes.mostraMensagem = mostraMensagem;
+    opcoes.avisaFalha = mostraNoTerminal;
     opcoes.maquinaDiagnostico = args.maquina;
     server::TFPrincipal principal(opcoes, bancos, instancia.intervaloMs);
     if (!principal.FormCreate()) return 1;
@@ -182,8 +261,11 @@ int executa(int argc, char** argv) {
     });
     app->exec();
     return 0;
+  } catch (const std::exception& e) {
+    mostraNoTerminal(runtime::UmaLinha("Falha na partida do KORVATEL: "_cp + e.what()));
+    return 1;
   } catch (...) {
-    // anything that escapes start-up ends the process without a message
+    mostraNoTerminal("Falha na partida do KORVATEL: erro desconhecido"_cp);
     return 1;
   }
 }

@@ -22,6 +22,7 @@
 #include "server/operations/tratadores.h"
 #include "server/runtime/app_exception.h"
 #include "server/runtime/diagnostico.h"
+#include "server/runtime/falha_partida.h"
 #include "server/runtime/intervalo_timer.h"
 #include "server/security/seg_eletronica.h"
 #include "server/service/endpoint_http.h"
@@ -55,11 +56,12 @@ TFPrincipal::TFPrincipal(OpcoesServidor opcoes, runtime::Bancos& bancos, std::ui
       iniPath_(caminho(opcoes_.programDir, "KORVATEL.INI")),
       logs_(cfg_.log, iniPath_, status_.lberro, opcoes_.workDir) {
   if (!opcoes_.termina) opcoes_.termina = [](int code) { std::_Exit(code); };
-  if (!opcoes_.mostraMensagem)
-    opcoes_.mostraMensagem = [](const std::string& texto) {
-      const std::string utf8 = text::cp1252ToUtf8(texto) + "\n";
-      std::fwrite(utf8.data(), 1, utf8.size(), stderr);
-    };
+  const auto paraTerminal = [](const std::string& texto) {
+    const std::string utf8 = text::cp1252ToUtf8(texto) + "\n";
+    std::fwrite(utf8.data(), 1, utf8.size(), stderr);
+  };
+  if (!opcoes_.mostraMensagem) opcoes_.mostraMensagem = paraTerminal;
+  if (!opcoes_.avisaFalha) opcoes_.avisaFalha = paraTerminal;
   conecta(tmrProcessa_, &TFPrincipal::tmrProcessaTimer);
   conecta(tmrStatusQuillon_, &TFPrincipal::tmrStatusQuillonTimer);
   conecta(tmrDiagnostico_, &TFPrincipal::tmrDiagnosticoTimer);
@@ -103,14 +105,18 @@ bool TFPrincipal::FormCreate() {
     if (!ok) return;
     runtime::ArmaTimer(tmrDiagnostico_, intervaloDiagnosticoMs_);  // 0 or less: it does not run
     const std::string rotina = "TFPrincipal.AtualizaDataHoraCarga";
+    etapaPartida_ = "dbZenthora, tDiagnostico";
     log(rotina, "inicio KORVATEL" + std::to_string(estado_.NumModCom));
     runtime::AtualizaDataHoraCarga(*bancos_.dbZenthora, estado_.NumModCom, kVersao, runtime::NomeMaquina());
     log(rotina, "fim KORVATEL" + std::to_string(estado_.NumModCom));
     marcaVida();
-    watchdog_ = std::make_unique<runtime::tThr_WatchDog>(sinal_, opcoes_.workDir, opcoes_.watchdog);
+    // its record goes beside the logs; it ends the process the way every fatal path does
+    watchdog_ = std::make_unique<runtime::tThr_WatchDog>(sinal_, opcoes_.workDir, opcoes_.watchdog,
+                                                         [termina = opcoes_.termina] { termina(1); });
     watchdog_->start();
     criaEndpoint();
     notificador_.Pronto(estado_.BaseAtiva, link_ ? link_->NumConexoes() : 0);
+    etapaPartida_.clear();
   });
   return ok && estado_.Inicializado;
 }
@@ -126,6 +132,7 @@ bool TFPrincipal::conectaBanco(const char* nome, std::unique_ptr<db::Connection>
     }
   } catch (const db::DbError& e) {
     log(kRotinaInicializa, "Falha de conexão com "_cp + n + ": " + e.what(), true);
+    opcoes_.avisaFalha(runtime::TextoFalhaBanco(n, ini::IniFile(iniPath_).readString("BANCOS", n, ""), e.what()));
     return false;
   }
   log(kRotinaInicializa, n + " conectado com sucesso");
@@ -142,12 +149,14 @@ bool TFPrincipal::Inicializa() {
   // the electronic-security database of the data modules
   if (!conectaBanco("dbSSE", bancos_.dbSSE)) return false;
 
+  etapaPartida_ = "dbZenthora, catálogos"_cp;
   carregaCatalogos();
 
   runtime::LeChavesKorvatel(ini, cfg_);
   estado_.NumModCom = runtime::NumModComDe(cfg_.NOME_MR);
 
   estado_.Integracao = false;
+  etapaPartida_ = "dbBase, tModRas";
   const auto modulo = runtime::LeModulo(*bancos_.dbBase, estado_.NumModCom);
   if (!modulo) {
     const std::string texto =
@@ -157,6 +166,7 @@ bool TFPrincipal::Inicializa() {
     return false;
   }
   estado_.ModuloValido = true;
+  etapaPartida_.clear();  // what follows names its table in its own message
   if (modulo->ccro == 1) {
     estado_.Integracao = true;
     status_.caption = std::string("KVT(") + kVersao + ") INTEGRAÇÃO ZENTHORA ("_cp + cfg_.NOME_MR + ")";
@@ -183,7 +193,10 @@ bool TFPrincipal::Inicializa() {
   if (!preparaTls()) return false;
   if (!ativaServidor()) {
     estado_.FalhaPorta = true;
-    opcoes_.mostraMensagem("Falha na conexão com a porta do KVT."_cp);
+    const std::string texto =
+        runtime::TextoFalhaPorta(cfg_.ENDERECO_ESCUTA, cfg_.KORVATEL_PORT, causaFalhaEscuta_);
+    log(kRotinaInicializa, texto, true);
+    opcoes_.mostraMensagem(texto);
     return false;
   }
 
@@ -195,6 +208,7 @@ bool TFPrincipal::Inicializa() {
   tmrLocalizacao_.start();
   estado_.EnviandoBuffer = false;
   log(kRotinaInicializa, "Ponto 3");
+  etapaPartida_ = caminho(opcoes_.workDir, link::BufferEnvio::kArquivo);
   link_->LeBufferEnvio();
 
   log(kRotinaInicializa, "Korvatel inicializado corretamente");
@@ -313,8 +327,19 @@ bool TFPrincipal::preparaTls() {
 }
 
 bool TFPrincipal::ativaServidor() {
-  if (cfg_.KORVATEL_PORT < 0 || cfg_.KORVATEL_PORT > 65535) return false;
-  return link_->Ativa(QHostAddress::Any, static_cast<quint16>(cfg_.KORVATEL_PORT));
+  if (cfg_.KORVATEL_PORT < 0 || cfg_.KORVATEL_PORT > 65535) {
+    causaFalhaEscuta_ = "porta fora de 0 a 65535";
+    return false;
+  }
+  // ENDERECO_ESCUTA keeps the port on one interface; empty, it listens on all
+  QHostAddress endereco(QHostAddress::Any);
+  if (!cfg_.ENDERECO_ESCUTA.empty() && !endereco.setAddress(QString::fromStdString(cfg_.ENDERECO_ESCUTA))) {
+    causaFalhaEscuta_ = "ENDERECO_ESCUTA não é um endereço IP"_cp;
+    return false;
+  }
+  if (link_->Ativa(endereco, static_cast<quint16>(cfg_.KORVATEL_PORT))) return true;
+  causaFalhaEscuta_ = link_->ErroEscuta().toStdString();
+  return false;
 }
 
 void TFPrincipal::marcaVida() {
@@ -378,6 +403,10 @@ void TFPrincipal::fechaBancos() {
 
 void TFPrincipal::AppException(const std::string& message) {
   const auto destino = runtime::ClassificaErro(message, estado_.Inicializado, estado_.FalhaPorta);
+  // every end of the process leaves its reason on standard error too (a
+  // service's journal), with the step start-up was at
+  const std::string etapa = etapaPartida_.empty() ? "" : etapaPartida_ + ": ";
+  auto avisaFim = [&] { opcoes_.avisaFalha(runtime::UmaLinha(runtime::TextoLogErro(destino, etapa + message))); };
   // a log file that cannot be written must not keep the handler from its decision
   auto registra = [&](bool isError, bool showOnScreen) {
     try {
@@ -388,17 +417,20 @@ void TFPrincipal::AppException(const std::string& message) {
   switch (destino) {
     case runtime::DestinoErro::FalhaInicializacao:
       registra(false, false);
-      opcoes_.mostraMensagem(runtime::TextoCaixaFalhaInicializacao());
+      // the box's fixed text, then what actually failed
+      opcoes_.mostraMensagem(runtime::TextoCaixaFalhaInicializacao() + " [" + etapa + runtime::UmaLinha(message) + "]");
       FinalizaComErro();
       return;
     case runtime::DestinoErro::ConexaoPerdida:
     case runtime::DestinoErro::FalhaGrave:
       fechaBancos();
       registra(true, false);
+      avisaFim();
       FinalizaComErro();
       return;
     case runtime::DestinoErro::FalhaAplicativo:
       registra(true, true);
+      avisaFim();
       FinalizaComErro();
       return;
     case runtime::DestinoErro::ListaClientes: {

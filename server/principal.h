@@ -59,12 +59,15 @@ inline constexpr const char* kVersao = "6.32.002z";
 
 struct OpcoesServidor {
   std::string programDir = ".";  // where KORVATEL.INI is
-  std::string workDir = ".";     // log files, BufferEnvio.txt, watchdog records
+  std::string workDir = ".";     // log files, BufferEnvio.txt, watchdog records (korvatel: programDir)
   runtime::LimitesWatchDog watchdog;
   // Ends the process on a fatal path (std::_Exit by default; tests record it).
   std::function<void(int code)> termina;
   // Shows a message box, or writes the text to standard error when headless.
   std::function<void(const std::string& texto)> mostraMensagem;
+  // Tells a start-up failure that shows no message box: one line on standard
+  // error by default.
+  std::function<void(const std::string& linha)> avisaFalha;
   // The machine the diagnostic report describes (the first command-line
   // argument that is not an option); empty for this computer.
   std::string maquinaDiagnostico;
@@ -135,6 +138,8 @@ class TFPrincipal : public QObject {
   void habilitaTimers();
   bool preparaTls();
   bool ativaServidor();
+  std::string causaFalhaEscuta_;  // why the last ativaServidor failed
+  std::string etapaPartida_;      // the database or file start-up is working on, named by its failure
   void carregaCatalogos();
   void criaLink();
   void criaProcessadores();

@@ -72,7 +72,8 @@ bool parseNumber(std::string_view text, int& out, int low, int high) {
 
 std::string parse(int argc, char** argv, Arguments& a) {
   std::string central = ".";
-  for (int i = 1; i < argc; ++i) {
+  // every option takes a value
+  for (int i = 1; i < argc; i += 2) {
     const std::string_view arg = argv[i];
     const bool hasValue = i + 1 < argc;
     const std::string value = hasValue ? argv[i + 1] : "";
@@ -99,7 +100,6 @@ std::string parse(int argc, char** argv, Arguments& a) {
     } else {
       return "argumento invalido: " + std::string(arg);
     }
-    ++i;
   }
   if (a.ini.empty()) a.ini = (std::filesystem::path(central) / "KORVATEL.INI").string();
   return "";

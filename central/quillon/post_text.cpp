@@ -57,7 +57,7 @@ std::string hexText(std::int64_t value) {
 }
 
 std::optional<std::string> fieldValue(std::string_view post, std::string_view id) {
-  const std::string key = "#" + std::string(id) + ",";
+  const std::string key = std::string("#").append(id).append(",");
   const auto start = post.find(key);
   if (start == std::string_view::npos) return std::nullopt;
   const auto lengthEnd = post.find(',', start + key.size());

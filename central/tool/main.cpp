@@ -1,9 +1,10 @@
 // korvatel-central: builds the embedded central in a folder.
 //
 //   korvatel-central init DIR [--demo] [--module NOME_MR] [--port N] [--force]
+//   korvatel-central --help | --version
 //
-// Exit codes: 0 created; 1 bad arguments or a failure; 2 the folder already
-// holds a central and --force was not given.
+// Exit codes: 0 created; 1 a failure; 2 the folder already holds a central and
+// --force was not given; 64 wrong arguments (the usage goes to standard error).
 
 #include <charconv>
 #include <cstdio>
@@ -19,16 +20,19 @@ namespace {
 
 constexpr const char* kUsage =
     "uso: korvatel-central init DIR [--demo] [--module NOME_MR] [--port N] [--force]\n"
+    "     korvatel-central --help | --version\n"
     "  cria em DIR a central embutida (zenthora.db, base.db, sse.db) e o KORVATEL.INI\n"
-    "  --demo            preenche a central com os dados de demonstracao\n"
+    "  --demo            preenche a central com os dados de demonstracao (e o servidor\n"
+    "                    escuta so em 127.0.0.1: ENDERECO_ESCUTA)\n"
     "  --module NOME_MR  modulo de comunicacao atendido (padrao ModCom02)\n"
     "  --port N          porta TCP do KORVATEL (padrao 12000)\n"
     "  --force           substitui uma central que ja exista em DIR\n";
 
+constexpr int kExitUsage = 64;
+
 int usage(const std::string& problem) {
-  if (!problem.empty()) std::cerr << "korvatel-central: " << problem << "\n";
-  std::cerr << kUsage;
-  return 1;
+  std::cerr << "korvatel-central: " << problem << "\n" << kUsage;
+  return kExitUsage;
 }
 
 bool parsePort(std::string_view text, int& port) {
@@ -39,7 +43,17 @@ bool parsePort(std::string_view text, int& port) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3 || std::string_view(argv[1]) != "init") return usage(argc < 2 ? "" : "comando desconhecido");
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::cout << "korvatel-central " << KVT_VERSAO << "\n";
+    return 0;
+  }
+  if (argc < 2) return usage("falta o comando (init)");
+  if (std::string_view(argv[1]) != "init") return usage("comando desconhecido: " + std::string(argv[1]));
+  if (argc < 3 || !*argv[2] || argv[2][0] == '-') return usage("init precisa da pasta DIR");
   const std::string dir = argv[2];
   kvt::central::CentralOptions options;
   for (int i = 3; i < argc; ++i) {

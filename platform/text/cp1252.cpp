@@ -1,6 +1,23 @@
 #include "platform/text/cp1252.h"
 
+#include <mutex>
+#include <unordered_map>
+
 namespace kvt::text {
+
+namespace detail {
+
+const std::string& literalConvertido(const char* utf8, std::size_t n) {
+  static std::mutex mutex;
+  static std::unordered_map<std::string_view, std::string> convertidos;  // nodes: the strings never move
+  const std::string_view literal(utf8, n);  // a string literal: it lives as long as the program
+  const std::lock_guard lock(mutex);
+  auto it = convertidos.find(literal);
+  if (it == convertidos.end()) it = convertidos.emplace(literal, utf8ToCp1252(literal)).first;
+  return it->second;
+}
+
+}  // namespace detail
 
 std::string utf8ToCp1252(std::string_view utf8) {
   std::string out;

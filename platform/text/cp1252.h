@@ -74,6 +74,10 @@ struct Converted {
   }();
 };
 
+// The Windows-1252 text of a UTF-8 literal, converted once per literal
+// (thread-safe; the string lives as long as the program).
+const std::string& literalConvertido(const char* utf8, std::size_t n);
+
 }  // namespace detail
 
 // UTF-8 → Windows-1252; characters the code page lacks become '?'.
@@ -83,11 +87,18 @@ std::string cp1252ToUtf8(std::string_view cp1252);
 
 namespace literals {
 // "não está cadastrado !"_cp is the Windows-1252 text, converted at compile time.
+#if defined(__clang__) && __clang_major__ < 15
+// clang 14 crashes on this literal operator template inside the braces of an
+// element of an initializer list ({{"S", "João"_cp}}); with that compiler each
+// literal is converted on its first use and kept for the life of the program.
+inline const std::string& operator""_cp(const char* s, std::size_t n) { return detail::literalConvertido(s, n); }
+#else
 template <detail::Utf8Literal L>
 const std::string& operator""_cp() {
   static const std::string value(detail::Converted<L>::bytes.data(), detail::Converted<L>::size);
   return value;
 }
+#endif
 }  // namespace literals
 
 }  // namespace kvt::text

@@ -97,6 +97,7 @@ class LinkClientes : public QObject, public telecmd::CanalClientes {
   void UsaTls(const QSslConfiguration& configuracao) { servidor_.UsaTls(configuracao); }
   ServidorTls& Servidor() { return servidor_; }
   quint16 PortaEscuta() const { return servidor_.serverPort(); }
+  QString ErroEscuta() const { return servidor_.errorString(); }  // why the last Ativa failed
 
   // tmrBuffer: TIMER_BUFFER seconds after the latest queued document, but
   // never later than Espera_Max_Buffer after the oldest one still waiting, so

@@ -48,6 +48,7 @@ void LeChavesKorvatel(const ini::IniFile& ini, tConfiguracao& cfg) {
   cfg.TIMER_BUFFER = ini.readInteger(kKorvatel, "TIMER_BUFFER", 5);
   cfg.SOLICITA_LOGIN = ini.readString(kKorvatel, "SOLICITA_LOGIN", "NAO");
   cfg.KORVATEL_PORT = ini.readInteger(kKorvatel, "KORVATEL_PORT", 12000);
+  cfg.ENDERECO_ESCUTA = ini.readString(kKorvatel, "ENDERECO_ESCUTA", "");
   cfg.TELECMD = ini.readString(kKorvatel, "TELECMD", "");
   cfg.ListaTeleCmdPermitidos = cfg.TELECMD + ",-29,-30,-31,-32";
   cfg.TELEEVT = ini.readString(kKorvatel, "TELEEVT", "");

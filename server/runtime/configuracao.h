@@ -32,6 +32,8 @@ struct tConfiguracao {
   std::int32_t TIMER_BUFFER = 5;  // seconds
   std::string SOLICITA_LOGIN = "NAO";
   std::int32_t KORVATEL_PORT = 12000;
+  // Our own: the address the client port listens on (empty: every interface).
+  std::string ENDERECO_ESCUTA;
   std::string TELECMD;
   std::string TELEEVT;
   std::int32_t FiltraEvtLogistico = 0;

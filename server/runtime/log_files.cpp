@@ -1,6 +1,8 @@
 #include "server/runtime/log_files.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,8 +77,10 @@ void LogFiles::escreveEntrada(const std::string& path, const struct stat* existe
   AcrescentaOcultandoSenha(entry, message);
   entry += "\r\n\r\n";
 
-  if (!arquivo_.follow(path, existente)) throw LogIoError("I/O error: cannot create log file " + path);
-  if (!arquivo_.append(entry)) throw LogIoError("I/O error: cannot write log file " + path);
+  // the system's reason goes with the file's name, to the start-up message or the fatal entry
+  if (!arquivo_.follow(path, existente))
+    throw LogIoError("I/O error: cannot create log file " + path + ": " + std::strerror(errno));
+  if (!arquivo_.append(entry)) throw LogIoError("I/O error: cannot write log file " + path + ": " + std::strerror(errno));
 
   if (showOnScreen) history_.insertTop("[" + when + "] " + OcultaSenha(message));
 

@@ -125,6 +125,21 @@ TEST(Central, DemoHasVehiclesOperatorsAndRealCities) {
   EXPECT_EQ(sqlite3_column_int(user, 2), 1);
   sqlite3_finalize(user);
 
+  // Who sees what: ADMIN every vehicle, OPERADOR those of the first two
+  // carriers, SUPERVISOR none (the README's table of demo operators).
+  auto vistos = [&](const std::string& login) {
+    return z.scalar("SELECT count(DISTINCT UV.IdTerminal) FROM tUsuarioVeiculo UV JOIN tUsuario U "
+                    "ON U.idUsuario = UV.idUsuario JOIN tVeiculo V ON V.IdTerminal = UV.IdTerminal "
+                    "WHERE U.Login = '" + login + "'");
+  };
+  EXPECT_EQ(vistos("ADMIN"), kvt::central::kDemoVehicles);
+  EXPECT_EQ(vistos("OPERADOR"), z.scalar("SELECT count(*) FROM tVeiculo WHERE IdTransp <= 2"));
+  EXPECT_GT(vistos("OPERADOR"), 0);
+  EXPECT_LT(vistos("OPERADOR"), kvt::central::kDemoVehicles);
+  EXPECT_EQ(vistos("SUPERVISOR"), 0);
+  // the demo's server answers on this machine only
+  EXPECT_NE(kvt::test::readFile(files.ini).find("\r\nENDERECO_ESCUTA=127.0.0.1\r\n"), std::string::npos);
+
   // Cities keep their real coordinates and are stored as Windows-1252.
   EXPECT_EQ(z.scalar("SELECT count(*) FROM tcidades"), 5882);
   sqlite3_stmt* city = nullptr;

@@ -52,12 +52,22 @@ TEST(CentralTool, InitCreatesTheCentralAndRefusesToOverwriteItUnlessForced) {
 TEST(CentralTool, BadArgumentsAreRefusedWithTheUsage) {
   kvt::test::TempDir tmp;
   for (const std::string& args : std::vector<std::string>{
-           "", "criar " + tmp.file("x"), "init " + tmp.file("x") + " --port 0", "init " + tmp.file("x") + " --port abc",
+           "", "init", "criar " + tmp.file("x"), "init " + tmp.file("x") + " --port 0", "init " + tmp.file("x") + " --port abc",
            "init " + tmp.file("x") + " --module", "init " + tmp.file("x") + " --demais"}) {
     SCOPED_TRACE(args);
     const auto run = korvatelCentral(args);
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, 64);
     EXPECT_NE(run.output.find("uso: korvatel-central init DIR"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.rfind("korvatel-central: ", 0), 0u) << run.output;  // the problem comes first
   }
   EXPECT_FALSE(std::filesystem::exists(tmp.file("x")));
+}
+
+TEST(CentralTool, HelpAndVersionAnswerWithoutCreatingAnything) {
+  auto run = korvatelCentral("--help");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output.rfind("uso: korvatel-central init DIR", 0), 0u) << run.output;
+  run = korvatelCentral("--version");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, "korvatel-central 6.32.002z\n");
 }

@@ -286,6 +286,14 @@ TEST_F(DemoE2E, AVehicleCommandComesBackToEveryClientAsItsSendStatus) {
   EXPECT_TRUE(waitForBytes(a, recebidoA, status, 40000)) << log();
   EXPECT_TRUE(waitForBytes(b, recebidoB, status, 40000));
   EXPECT_EQ(recebidoA.find("<CodMsg> -40</CodMsg>"), std::string::npos) << recebidoA.substr(0, 2000);
+  // ADMIN sees every vehicle: documents of the command's call attempts may come before its send status
+  for (int ms = 0; ms < 40000; ms += 250) {
+    auto c = db::Connection::open(files.urlZenthora);
+    db::Statement e(*c, std::string("SELECT StatusEnvio FROM tTelecomando WHERE IdSeqMsg = 424242"));
+    e.open();
+    if (!e.eof() && e.field("StatusEnvio").asInt() != 16) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
 
   server->terminate();
   ASSERT_TRUE(server->waitForFinished(15000));

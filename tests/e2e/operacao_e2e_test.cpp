@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "central/central.h"
@@ -109,7 +110,8 @@ TEST_F(OperacaoE2E, TransmittedOperationItemsComeBackAsStatusEventsAndAreReporte
   const int porta = ini::IniFile(files.ini).readInteger("KORVATEL", "KORVATEL_PORT", 0);
   cliente.connectToHost("127.0.0.1", static_cast<quint16>(porta));
   ASSERT_TRUE(cliente.waitForConnected(5000));
-  ASSERT_NE(pede("<CodMsg>-27</CodMsg><LoginOperador>ADMIN</LoginOperador><Senha>admin</Senha>", "-58"), "");
+  // SUPERVISOR sees no vehicle: what reaches it besides its replies is what goes to everybody
+  ASSERT_NE(pede("<CodMsg>-27</CodMsg><LoginOperador>SUPERVISOR</LoginOperador><Senha>supervisor</Senha>", "-58"), "");
 
   const std::string id = std::string("<IdTerminal>") + hex + "</IdTerminal>";
   EXPECT_NE(pede("<CodMsg>-3</CodMsg><IdOperacao>1</IdOperacao>" + id, "-42").find("<StsAssociacao> 0 </StsAssociacao>"),
@@ -150,5 +152,11 @@ TEST_F(OperacaoE2E, TransmittedOperationItemsComeBackAsStatusEventsAndAreReporte
   EXPECT_NE(status.find("<DescItem> "s + "Configuração de limites de velocidade"_cp + "</DescItem>"), std::string::npos)
       << status;
   // the items' status events are reported by -26, not passed on as stand-alone commands
-  EXPECT_EQ(recebido.find("<StsEnvio>"), std::string::npos);
+  const std::string idsItens = consulta(
+      "SELECT group_concat(C.IdSeqMsg, ' ') FROM tTelecomando C JOIN tTransItensOperacao T ON T.IdSequencia = "
+      "C.IdSequencia");
+  std::istringstream itensLidos(idsItens);
+  for (std::string idSeqMsg; itensLidos >> idSeqMsg;)
+    EXPECT_EQ(recebido.find("<IdStatus> " + idSeqMsg + " </IdStatus>"), std::string::npos) << idSeqMsg << "\n"
+                                                                                            << recebido;
 }

@@ -31,6 +31,10 @@ TEST(Cp1252, LiteralsAndRuntimeConversionGiveSingleBytes) {
   EXPECT_EQ("não está"_cp, std::string("n\xE3o est\xE1"));
   EXPECT_EQ("Integração €"_cp, std::string("Integra\xE7\xE3o \x80"));
   EXPECT_EQ(utf8ToCp1252("Falha na conexão"), "Falha na conex\xE3o");
+  // the conversion compilers without the literal template use: once per literal, kept
+  const std::string& uma = detail::literalConvertido("São Paulo", 10);
+  EXPECT_EQ(uma, "S\xE3o Paulo");
+  EXPECT_EQ(&detail::literalConvertido("São Paulo", 10), &uma);
   // characters outside the code page and broken sequences never vanish silently
   EXPECT_EQ(utf8ToCp1252("a\xE4\xB8\xAD" "b"), "a?b");
   EXPECT_EQ(utf8ToCp1252(std::string("x\xC3")), std::string("x\xC3"));

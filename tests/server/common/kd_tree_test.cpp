@@ -301,7 +301,7 @@ TEST(KDTreeMaisProximo, EquidistantPlacesOfALatticeGoToTheOneTheWalkReachesFirst
   // and the one the walk down the tree reaches first must win.
   std::vector<Ponto> grade;
   for (int i = 0; i < 40; ++i)
-    for (int j = 0; j < 40; ++j) grade.emplace_back("G" + std::to_string(i) + "_" + std::to_string(j), "SP", -30 + i * 0.5, -60 + j * 0.5);
+    for (int j = 0; j < 40; ++j) grade.emplace_back(std::string("G").append(std::to_string(i)).append("_").append(std::to_string(j)), "SP", -30 + i * 0.5, -60 + j * 0.5);
   std::vector<Ponto> embaralhados = grade;
   std::shuffle(embaralhados.begin(), embaralhados.end(), std::mt19937(5));
   for (const std::vector<Ponto>* ordem : {&embaralhados, &grade}) {
@@ -330,7 +330,7 @@ TEST(KDTreeDegenerate, SortedInsertionOfThousandsNeedsNoDeepStack) {
   comPilhaPequena(256 * 1024, [] {
     auto arvore = std::make_unique<KDTree>();
     std::vector<Ponto> pontos;
-    for (int i = 0; i < 6000; ++i) pontos.emplace_back("P" + std::to_string(i), "SP", i * 0.01, i * 0.01);
+    for (int i = 0; i < 6000; ++i) pontos.emplace_back(std::string("P").append(std::to_string(i)), "SP", i * 0.01, i * 0.01);
     insereTodos(*arvore, pontos);
     EXPECT_EQ(arvore->profundidade(), 6000u);
     const Retangulo r = caixa(pontos);

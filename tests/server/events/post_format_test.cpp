@@ -206,7 +206,7 @@ TEST(PostScanFuzz, NoInputEscapesTheText) {
       else
         post += alfabeto[gerador() % alfabeto.size()];
     }
-    if (gerador() % 2) post.insert(0, "#");
+    if (gerador() % 2) post.insert(0, 1, '#');
     confere(post);
   }
   for (const auto& real : reais) {

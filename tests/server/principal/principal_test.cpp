@@ -3,8 +3,12 @@
 #include <QTcpSocket>
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 #include "central/central.h"
 #include "platform/db/db.h"
@@ -26,6 +30,7 @@ struct ServidorFixture : ::testing::Test {
   runtime::Bancos bancos;
   std::optional<int> codigoSaida;
   std::vector<std::string> mensagens;
+  std::vector<std::string> avisos;  // the lines for standard error
   std::unique_ptr<server::TFPrincipal> principal;
 
   void SetUp() override {
@@ -50,6 +55,7 @@ struct ServidorFixture : ::testing::Test {
     opcoes.workDir = dir.path().string();
     opcoes.termina = [this](int code) { codigoSaida = code; };
     opcoes.mostraMensagem = [this](const std::string& m) { mensagens.push_back(m); };
+    opcoes.avisaFalha = [this](const std::string& m) { avisos.push_back(m); };
     principal = std::make_unique<server::TFPrincipal>(opcoes, bancos, intervaloDiagnosticoMs);
     return *principal;
   }
@@ -178,7 +184,35 @@ TEST_F(ServidorFixture, ErrorBeforeStartUpCompletedIsAConnectionFailure) {
   p.guard([] { throw std::out_of_range("List index out of bounds (3)"); });
   EXPECT_EQ(codigoSaida, 1);
   ASSERT_EQ(mensagens.size(), 1u);
-  EXPECT_EQ(mensagens[0], "Falha na conexão com o Servidor SQL. Verifique o Driver ODBC!"_cp);
+  // the box's text, then the cause on the same line
+  EXPECT_EQ(mensagens[0],
+            "Falha na conexão com o Servidor SQL. Verifique o Driver ODBC! [List index out of bounds (3)]"_cp);
+}
+
+// The watchdog's record goes to the server's folder, like the log files and
+// BufferEnvio.txt, and its end of the process is the server's.
+TEST_F(ServidorFixture, TheWatchdogRecordGoesToTheServersFolder) {
+  bancos.dbZenthora = db::Connection::open(files.urlZenthora);
+  test::TempDir pasta;
+  server::OpcoesServidor opcoes;
+  opcoes.programDir = dir.path().string();
+  opcoes.workDir = pasta.path().string();
+  opcoes.watchdog = {.intervaloMs = 10, .limiteMs = 50};
+  std::atomic<int> fim{0};
+  opcoes.termina = [&fim](int code) { fim = code; };
+  opcoes.mostraMensagem = [this](const std::string& m) { mensagens.push_back(m); };
+  principal = std::make_unique<server::TFPrincipal>(opcoes, bancos, 1000);
+  ASSERT_TRUE(principal->FormCreate());
+  // the loop does not run here, so the main thread shows no sign of life
+  for (int i = 0; i < 200 && fim == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  principal->FormClose(nullptr);
+  EXPECT_EQ(fim, 1);
+  std::vector<std::string> nomes;
+  for (const auto& e : std::filesystem::directory_iterator(pasta.path())) nomes.push_back(e.path().filename().string());
+  EXPECT_NE(std::find_if(nomes.begin(), nomes.end(), [](const std::string& n) { return n.rfind("WatchDog_", 0) == 0; }),
+            nomes.end());
+  EXPECT_NE(std::find(nomes.begin(), nomes.end(), "KORVATEL01.log"), nomes.end());
+  EXPECT_FALSE(std::filesystem::exists(dir.file("KORVATEL01.log")));
 }
 
 TEST_F(ServidorFixture, HeartbeatRefreshesItsOwnRow) {
@@ -239,6 +273,23 @@ TEST_F(ServidorFixture, AMistypedDatabasePathFailsNamingItAndCreatesNothing) {
   EXPECT_NE(log.find("Falha de conexão com dbBase: "_cp), std::string::npos) << log;
   EXPECT_NE(log.find(errado), std::string::npos) << log;
   EXPECT_EQ(log.find("dbBase conectado com sucesso"), std::string::npos) << log;
+  ASSERT_EQ(avisos.size(), 1u);
+  EXPECT_EQ(avisos[0], "Falha de conexão com dbBase (sqlite:"_cp + errado +
+                           "): General SQL error. O arquivo do banco dbBase não existe: "_cp + errado);
+}
+
+// The last step of start-up writes this instance's load record: a central
+// database that refuses it ends the process with the reason on standard
+// error, naming the database and the table.
+TEST_F(ServidorFixture, AStartUpStepThatFailsAfterThePortOpenedTellsItsReason) {
+  exec("DROP TABLE tDiagnostico");
+  auto& p = cria();
+  p.FormCreate();
+  EXPECT_EQ(codigoSaida, 1);
+  ASSERT_EQ(avisos.size(), 1u);
+  EXPECT_EQ(avisos[0].rfind("Ocorreu uma falha no aplicativo. dbZenthora, tDiagnostico: ", 0), 0u) << avisos[0];
+  EXPECT_NE(avisos[0].find("no such table"), std::string::npos) << avisos[0];
+  p.FormClose(nullptr);
 }
 
 }  // namespace

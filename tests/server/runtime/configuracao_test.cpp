@@ -46,3 +46,24 @@ TEST(Configuracao, DefaultsDerivedValuesAndNegativePositions) {
   EXPECT_EQ(cfg.Intervalo_Polling_ms, 1000);
   EXPECT_EQ(cfg.Descarga_Fim_Passagem, 0);
 }
+
+// The commented example shipped with the package works as it is: its lists let
+// the log-in and every control request through and pass the events, and the
+// client port listens on every interface unless ENDERECO_ESCUTA names one.
+TEST(Configuracao, TheShippedExampleAllowsTheLogInAndPassesTheEvents) {
+  const ini::IniFile ini((test::sourceDir() / "deploy" / "KORVATEL.INI.example").string());
+  tConfiguracao cfg;
+  LeChavesLog(ini, cfg);
+  LeChavesKorvatel(ini, cfg);
+  LeChavesControle(ini, cfg);
+  for (int code = -33; code <= 255; ++code) {
+    if (code == 0) continue;
+    const std::string entre = std::string(",").append(std::to_string(code)).append(",");
+    EXPECT_NE(cfg.ListaTeleCmdPermitidos.find(entre), std::string::npos) << code;
+  }
+  for (const char* evento : {",1,", ",129,", ",140,", ",149,", ",255,"})
+    EXPECT_NE(cfg.TELEEVT.find(evento), std::string::npos) << evento;
+  EXPECT_EQ(cfg.ENDERECO_ESCUTA, "");
+  EXPECT_EQ(cfg.KORVATEL_PORT, 12000);
+  EXPECT_EQ(cfg.PORTA_HTTP, 0);
+}
