@@ -29,12 +29,19 @@ struct ConfiguracaoCliente {
   std::string DiretorioImportacao = "C:\\TALVERO";
   std::int32_t EnviarUltimoTeleventoProcessado = 1;
   std::int32_t ULTIMO_NUM_SEQ_PROCESSADO = 0;
+  // "SIM" in any case: a lost connection is opened again, every
+  // IntervaloReconexao seconds, and the last accepted log-in is sent again
+  std::string ReconexaoAutomatica = "NAO";
+  std::int32_t IntervaloReconexao = 5;
   // BANCOS: the connection URL of dbZenthora (empty when not configured)
   std::string dbZenthora;
 
   // "SIM" in any letter case
   bool exigeLogin() const;
   bool gravaLog() const;
+  bool reconectaSozinho() const;
+  // IntervaloReconexao in milliseconds, at least one second
+  int intervaloReconexaoMs() const;
 };
 
 ConfiguracaoCliente LeConfiguracao(const ini::IniFile& ini);

@@ -1,12 +1,19 @@
 #include "client/janela_principal.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QMessageBox>
+#include <QMenu>
+#include <QScreen>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "client/janela_login.h"
@@ -26,9 +33,43 @@ W* nomeado(W* w, const char* nome) {
   return w;
 }
 
+// The tree's top items carry the id of their document.
+constexpr int kPapelDocumento = Qt::UserRole;
+// The size the window opens with when the screen allows it.
+constexpr QSize kTamanhoConfortavel(1280, 860);
+
 QTreeWidgetItem* itemDoNo(const NoArvore& no) {
   auto* item = new QTreeWidgetItem(QStringList{qs(no.texto)});
   for (const NoArvore& f : no.filhos) item->addChild(itemDoNo(f));
+  return item;
+}
+
+// The error reply of the server stands out in the tree and in the list.
+void destaca(QTreeWidgetItem* item) {
+  item->setForeground(0, QColor(0xB0, 0x00, 0x00));
+  QFont f = item->font(0);
+  f.setBold(true);
+  item->setFont(0, f);
+}
+
+// A view follows what is added at its end, unless the user scrolled away.
+bool rolagemNoFim(const QAbstractScrollArea* area) {
+  const QScrollBar* b = area->verticalScrollBar();
+  return b->value() >= b->maximum();
+}
+void rolaAoFim(QAbstractScrollArea* area) { area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum()); }
+
+// The path of indexes from the top item down to this one.
+std::vector<int> caminhoDoItem(QTreeWidgetItem* item) {
+  std::vector<int> caminho;
+  for (; item->parent(); item = item->parent()) caminho.push_back(item->parent()->indexOfChild(item));
+  caminho.push_back(item->treeWidget()->indexOfTopLevelItem(item));
+  std::reverse(caminho.begin(), caminho.end());
+  return caminho;
+}
+
+const QTreeWidgetItem* topoDoItem(const QTreeWidgetItem* item) {
+  while (item->parent()) item = item->parent();
   return item;
 }
 
@@ -46,15 +87,18 @@ JanelaPrincipal::JanelaPrincipal(std::string programDir, QWidget* parent)
   topo->addWidget(montaConexao(), 3);
   topo->addWidget(montaStatus(), 2);
   tudo->addLayout(topo);
+  tudo->addWidget(montaFiltro());
   // what arrives above, what is composed below; the user moves the border
   auto* divisor = nomeado(new QSplitter(Qt::Vertical, central), "divisorPrincipal");
+  divisor->setChildrenCollapsible(false);
   divisor->addWidget(montaExibicao());
   divisor->addWidget(montaEnvio());
   divisor->setStretchFactor(0, 1);
   divisor->setStretchFactor(1, 1);
-  divisor->setSizes({380, 420});
   tudo->addWidget(divisor, 1);
   setCentralWidget(central);
+  lbSituacao = nomeado(new QLabel(this), "lbSituacao");
+  statusBar()->addWidget(lbSituacao, 1);
 
   SessaoCliente* s = sessao_.get();
   connect(s, &SessaoCliente::estadoMudou, this, [this] { atualizaEstado(); });
@@ -62,12 +106,19 @@ JanelaPrincipal::JanelaPrincipal(std::string programDir, QWidget* parent)
   connect(s, &SessaoCliente::textoAcrescentado, this, [this](const std::string& t) {
     QString texto = qs(t);
     texto.replace("\r\n", "\n");
-    reXMLRec->moveCursor(QTextCursor::End);
-    reXMLRec->insertPlainText(texto);
+    const bool seguir = rolagemNoFim(reXMLRec);
+    QTextCursor fim(reXMLRec->document());
+    fim.movePosition(QTextCursor::End);
+    fim.insertText(texto);
+    if (seguir) rolaAoFim(reXMLRec);
   });
   connect(s, &SessaoCliente::textoLimpo, reXMLRec, &QPlainTextEdit::clear);
-  connect(s, &SessaoCliente::mensagemAcrescentada, this, [this](const std::string& l) { lberro->addItem(qs(l)); });
+  connect(s, &SessaoCliente::mensagemAcrescentada, this,
+          [this](const std::string& l, std::int64_t documento, bool destaque) {
+            acrescentaMensagem(l, documento, destaque);
+          });
   connect(s, &SessaoCliente::mensagensLimpas, lberro, &QListWidget::clear);
+  connect(s, &SessaoCliente::situacaoMudou, this, [this] { lbSituacao->setText(qs(sessao_->situacao())); });
   connect(s, &SessaoCliente::noAcrescentado, this, [this](const NoArvore& no) { acrescentaNo(no); });
   connect(s, &SessaoCliente::arvoreLimpa, trvDadosXML, &QTreeWidget::clear);
   connect(s, &SessaoCliente::aviso, this,
@@ -90,10 +141,23 @@ JanelaPrincipal::JanelaPrincipal(std::string programDir, QWidget* parent)
   connect(simulador_.get(), &SimuladorTeleCmd::mediaMudou, this,
           [this] { lbMediaTeleCmd->setText(qs(simulador_->lbMediaTeleCmd())); });
 
+  tmrGrafico_.setInterval(1000);
+  connect(&tmrGrafico_, &QTimer::timeout, this, [this] { tmrGraficoTimer(); });
+  tmrGrafico_.start();
+
   FormCreate();
+  resize(tamanhoPadrao());
 }
 
 JanelaPrincipal::~JanelaPrincipal() = default;
+
+QSize JanelaPrincipal::tamanhoPadrao() const {
+  const QSize minimo = minimumSizeHint();
+  const QScreen* tela = screen();
+  const QSize livre = tela ? tela->availableGeometry().size() : kTamanhoConfortavel;
+  return {std::max(minimo.width(), std::min(kTamanhoConfortavel.width(), livre.width())),
+          std::max(minimo.height(), std::min(kTamanhoConfortavel.height(), livre.height()))};
+}
 
 QWidget* JanelaPrincipal::montaEnvio() {
   auto* caixa = new QWidget(this);
@@ -106,25 +170,28 @@ QWidget* JanelaPrincipal::montaEnvio() {
       new QCheckBox(QString::fromUtf8("Simular para todos os veículos da Central"), simulador), "chkMultiplosVeiculos");
   btnIniciarSimulacao = nomeado(new QPushButton("&Iniciar", simulador), "btnIniciarSimulacao");
   lbMediaTeleCmd = nomeado(new QLabel(simulador), "lbMediaTeleCmd");
-  auto* ls = new QGridLayout(simulador);
-  ls->addWidget(rotulo("Intervalo entre TeleCmd em mili segundos", simulador), 0, 0, 1, 2);
-  ls->addWidget(edIntervalo, 1, 0);
-  ls->addWidget(btnIniciarSimulacao, 1, 1);
-  ls->addWidget(chkMultiplosVeiculos, 2, 0, 1, 2);
-  ls->addWidget(rotulo("Media TeleComandos Enviado por Minuto", simulador), 3, 0, 1, 2);
-  ls->addWidget(lbMediaTeleCmd, 4, 0, 1, 2);
+  lbMediaTeleCmd->setMinimumWidth(60);
+  auto* ls = new QHBoxLayout(simulador);
+  ls->addWidget(rotulo("Intervalo entre TeleCmd em mili segundos", simulador));
+  ls->addWidget(edIntervalo);
+  ls->addWidget(btnIniciarSimulacao);
+  ls->addWidget(chkMultiplosVeiculos);
+  ls->addSpacing(12);
+  ls->addWidget(rotulo("Media TeleComandos Enviado por Minuto", simulador));
+  ls->addWidget(lbMediaTeleCmd);
+  ls->addStretch();
 
-  auto* coluna = new QWidget(caixa);
-  coluna->setFixedWidth(330);
-  auto* direita = new QVBoxLayout(coluna);
-  direita->setContentsMargins(0, 0, 0, 0);
-  direita->addWidget(btnEnviar);
-  direita->addWidget(simulador);
-  direita->addStretch();
-  auto* l = new QHBoxLayout(caixa);
+  // the tabs take the whole width, so that every one of them shows whole
+  PG_Comandos->tabBar()->setUsesScrollButtons(false);
+  PG_Comandos->tabBar()->setElideMode(Qt::ElideNone);
+  btnEnviar->setMinimumHeight(btnEnviar->sizeHint().height() * 3 / 2);
+  auto* linha = new QHBoxLayout;
+  linha->addWidget(btnEnviar);
+  linha->addWidget(simulador, 1);
+  auto* l = new QVBoxLayout(caixa);
   l->setContentsMargins(0, 0, 0, 0);
   l->addWidget(PG_Comandos, 1);
-  l->addWidget(coluna);
+  l->addLayout(linha);
   return caixa;
 }
 
@@ -179,6 +246,12 @@ QWidget* JanelaPrincipal::montaStatus() {
   l->addWidget(lbBytes_Enviados, 1, 3);
   l->addWidget(rotulo("Último teleevento processado:", g), 2, 0, 1, 2);
   l->addWidget(lbUltEvtProc, 2, 2);
+  // the live chart beside the counters, to watch a load run
+  graficoTaxa = new GraficoTaxa(g);
+  graficoTaxa->setToolTip(QString::fromUtf8("Documentos recebidos por segundo no último minuto"));
+  l->addWidget(rotulo("Recebidos por segundo:", g), 0, 4);
+  l->addWidget(graficoTaxa, 1, 4, 2, 1);
+  l->setColumnStretch(4, 1);
   return g;
 }
 
@@ -199,6 +272,12 @@ QWidget* JanelaPrincipal::montaExibicao() {
   lm->addWidget(rotulo("Representação em Árvore", meio));
   trvDadosXML = nomeado(new QTreeWidget(meio), "trvDadosXML");
   trvDadosXML->setHeaderHidden(true);
+  trvDadosXML->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(trvDadosXML, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { menuArvore(p); });
+  auto* copiarNo = new QShortcut(QKeySequence::Copy, trvDadosXML, nullptr, nullptr, Qt::WidgetShortcut);
+  connect(copiarNo, &QShortcut::activated, this, [this] { copiaNo(trvDadosXML->currentItem()); });
+  auto* copiarDoc = new QShortcut(QKeySequence("Ctrl+Shift+C"), trvDadosXML, nullptr, nullptr, Qt::WidgetShortcut);
+  connect(copiarDoc, &QShortcut::activated, this, [this] { copiaDocumento(trvDadosXML->currentItem()); });
   lm->addWidget(trvDadosXML);
 
   auto* direita = new QWidget(divisor);
@@ -210,11 +289,141 @@ QWidget* JanelaPrincipal::montaExibicao() {
   btn_Limpar = nomeado(new QPushButton("Limpar", direita), "btn_Limpar");
   ld->addWidget(btn_Limpar);
 
+  divisor->setChildrenCollapsible(false);
   divisor->setStretchFactor(0, 3);
   divisor->setStretchFactor(1, 3);
   divisor->setStretchFactor(2, 2);
   return divisor;
 }
+
+QWidget* JanelaPrincipal::montaFiltro() {
+  auto* barra = nomeado(new QWidget(this), "barraFiltro");
+  edFiltroCodMsg = nomeado(new QLineEdit(barra), "edFiltroCodMsg");
+  edFiltroCodMsg->setMaximumWidth(80);
+  edFiltroIdTerminal = nomeado(new QLineEdit(barra), "edFiltroIdTerminal");
+  edFiltroIdTerminal->setMaximumWidth(110);
+  edFiltroIdTerminal->setToolTip(QString::fromUtf8("Hexadecimal como no documento, ou o valor decimal"));
+  edFiltroTexto = nomeado(new QLineEdit(barra), "edFiltroTexto");
+  edFiltroTexto->setPlaceholderText(QString::fromUtf8("qualquer texto do documento"));
+  btnLimparFiltro = nomeado(new QPushButton("Limpar filtro", barra), "btnLimparFiltro");
+  lbFiltro = nomeado(new QLabel(barra), "lbFiltro");
+  btnSalvarRecebidos = nomeado(new QPushButton("&Salvar recebidos...", barra), "btnSalvarRecebidos");
+  auto* l = new QHBoxLayout(barra);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->addWidget(rotulo("Filtro:  CodMsg", barra));
+  l->addWidget(edFiltroCodMsg);
+  l->addWidget(rotulo("IdTerminal", barra));
+  l->addWidget(edFiltroIdTerminal);
+  l->addWidget(rotulo("Texto", barra));
+  l->addWidget(edFiltroTexto, 1);
+  l->addWidget(btnLimparFiltro);
+  l->addWidget(lbFiltro);
+  l->addWidget(btnSalvarRecebidos);
+  for (QLineEdit* e : {edFiltroCodMsg, edFiltroIdTerminal, edFiltroTexto})
+    connect(e, &QLineEdit::textChanged, this, [this] { aplicaFiltro(); });
+  connect(btnLimparFiltro, &QPushButton::clicked, this, [this] {
+    for (QLineEdit* e : {edFiltroCodMsg, edFiltroIdTerminal, edFiltroTexto}) e->clear();
+  });
+  connect(btnSalvarRecebidos, &QPushButton::clicked, this, [this] { btnSalvarRecebidosClick(); });
+  return barra;
+}
+
+FiltroDocumentos JanelaPrincipal::filtro() const {
+  return {cp(edFiltroCodMsg->text()), cp(edFiltroIdTerminal->text()), cp(edFiltroTexto->text())};
+}
+
+void JanelaPrincipal::aplicaFiltro() {
+  const FiltroDocumentos f = filtro();
+  const DocumentosExibidos& docs = sessao_->documentos();
+  // views that showed their end show it again under the new filter
+  const bool seguirArvore = rolagemNoFim(trvDadosXML), seguirLista = rolagemNoFim(lberro);
+  int visiveis = 0;
+  for (int i = 0; i < trvDadosXML->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = trvDadosXML->topLevelItem(i);
+    const DocumentoExibido* d = docs.documento(item->data(0, kPapelDocumento).toLongLong());
+    const bool mostra = f.vazio() || (d && f.aceita(*d));
+    item->setHidden(!mostra);
+    visiveis += mostra;
+  }
+  const std::vector<LinhaMensagem>& info = sessao_->lberroInfo();
+  for (int i = 0; i < lberro->count(); ++i) {
+    const std::size_t k = static_cast<std::size_t>(i);
+    const DocumentoExibido* d = k < info.size() ? docs.documento(info[k].documento) : nullptr;
+    lberro->item(i)->setHidden(!f.aceitaLinha(k < sessao_->lberro().size() ? sessao_->lberro()[k] : "", d));
+  }
+  if (seguirArvore) trvDadosXML->scrollToBottom();
+  if (seguirLista) lberro->scrollToBottom();
+  lbFiltro->setText(f.vazio() ? QString()
+                              : QString::fromUtf8("%1 de %2 documentos").arg(visiveis).arg(trvDadosXML->topLevelItemCount()));
+}
+
+void JanelaPrincipal::acrescentaMensagem(const std::string& linha, std::int64_t documento, bool destaque) {
+  const bool seguir = rolagemNoFim(lberro);
+  auto* item = new QListWidgetItem(qs(linha));
+  if (destaque) item->setForeground(QColor(0xB0, 0x00, 0x00));
+  const FiltroDocumentos f = filtro();
+  const DocumentoExibido* d = sessao_->documentos().documento(documento);
+  lberro->addItem(item);
+  item->setHidden(!f.aceitaLinha(linha, d));
+  if (seguir) lberro->scrollToBottom();
+}
+
+void JanelaPrincipal::menuArvore(const QPoint& ponto) {
+  QTreeWidgetItem* item = trvDadosXML->itemAt(ponto);
+  if (!item) return;
+  QMenu menu(this);
+  menu.addAction(QString::fromUtf8("Copiar nó"), this, [this, item] { copiaNo(item); });
+  menu.addAction("Copiar documento", this, [this, item] { copiaDocumento(item); });
+  menu.exec(trvDadosXML->viewport()->mapToGlobal(ponto));
+}
+
+void JanelaPrincipal::copiaNo(QTreeWidgetItem* item) {
+  if (!item) return;
+  const std::vector<int> caminho = caminhoDoItem(item);
+  const auto& topos = sessao_->trvDadosXML().topos();
+  if (caminho.empty() || caminho[0] < 0 || static_cast<std::size_t>(caminho[0]) >= topos.size()) return;
+  const NoArvore* no = &topos[static_cast<std::size_t>(caminho[0])];
+  for (std::size_t i = 1; i < caminho.size(); ++i) {
+    if (caminho[i] < 0 || static_cast<std::size_t>(caminho[i]) >= no->filhos.size()) return;
+    no = &no->filhos[static_cast<std::size_t>(caminho[i])];
+  }
+  QGuiApplication::clipboard()->setText(qs(TextoDoNo(*no)));
+}
+
+void JanelaPrincipal::copiaDocumento(QTreeWidgetItem* item) {
+  if (!item) return;
+  const DocumentoExibido* d =
+      sessao_->documentos().documento(topoDoItem(item)->data(0, kPapelDocumento).toLongLong());
+  if (d) QGuiApplication::clipboard()->setText(qs(d->texto));
+}
+
+void JanelaPrincipal::btnSalvarRecebidosClick() {
+  if (dialogoSalvar_) return;
+  dialogoSalvar_ = new QFileDialog(this, QString::fromUtf8("Salvar os documentos recebidos"),
+                                   QString::fromStdString(programDir_),
+                                   "Arquivos XML (*.xml);;Arquivos Texto (*.txt);;Todos Arquivos (*.*)");
+  dialogoSalvar_->setObjectName("dlgSalvar");
+  dialogoSalvar_->setAcceptMode(QFileDialog::AcceptSave);
+  dialogoSalvar_->setDefaultSuffix("xml");
+  dialogoSalvar_->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialogoSalvar_, &QFileDialog::fileSelected, this,
+          [this](const QString& f) { salvaRecebidos(f.toStdString()); });
+  dialogoSalvar_->open();
+}
+
+bool JanelaPrincipal::salvaRecebidos(const std::string& caminho) {
+  const FiltroDocumentos f = filtro();
+  std::string erro;
+  if (!SalvaArquivo(caminho, sessao_->documentos().TextoRecebidos(f), erro)) {
+    mostraCaixa(true, "Aviso", erro);
+    return false;
+  }
+  sessao_->registraMensagem(std::to_string(sessao_->documentos().contaRecebidos(f)) +
+                            " documentos recebidos salvos em " + caminho);
+  return true;
+}
+
+void JanelaPrincipal::tmrGraficoTimer() { graficoTaxa->mostra(sessao_->taxaRecepcao().serie(clk::tickCount())); }
 
 void JanelaPrincipal::FormCreate() {
   const ConfiguracaoCliente& c = sessao_->configuracao();
@@ -226,7 +435,9 @@ void JanelaPrincipal::FormCreate() {
   chkAutoConnect->setChecked(c.AutoConectar);
   PG_Comandos->prepara(c.DiretorioImportacao, c.VersaoKVT);
   versaoAntiga_ = c.VersaoKVT < 6;
-  for (const std::string& linha : sessao_->lberro()) lberro->addItem(qs(linha));
+  for (std::size_t i = 0; i < sessao_->lberro().size(); ++i)
+    acrescentaMensagem(sessao_->lberro()[i], sessao_->lberroInfo()[i].documento, sessao_->lberroInfo()[i].destaque);
+  lbSituacao->setText(qs(sessao_->situacao()));
   atualizaContadores();
   atualizaEstado();
   if (c.AutoConectar) btnConnectClick();
@@ -252,13 +463,26 @@ void JanelaPrincipal::atualizaContadores() {
   lbUltEvtProc->setText(QString::number(s.UltimoTeleEventoProcessado()));
 }
 
-void JanelaPrincipal::acrescentaNo(const NoArvore& no) { trvDadosXML->addTopLevelItem(itemDoNo(no)); }
+void JanelaPrincipal::acrescentaNo(const NoArvore& no) {
+  const bool seguir = rolagemNoFim(trvDadosXML);
+  QTreeWidgetItem* item = itemDoNo(no);
+  item->setData(0, kPapelDocumento, QVariant::fromValue<qlonglong>(no.documento));
+  const DocumentoExibido* d = sessao_->documentos().documento(no.documento);
+  if (d && d->recebido && d->erroServidor()) destaca(item);
+  trvDadosXML->addTopLevelItem(item);
+  const FiltroDocumentos f = filtro();
+  if (!f.vazio()) {
+    item->setHidden(!(d && f.aceita(*d)));
+    aplicaFiltro();  // the count
+  }
+  if (seguir) trvDadosXML->scrollToBottom();
+}
 
 void JanelaPrincipal::mostraCaixa(bool erro, const std::string& titulo, const std::string& texto) {
   // Not exec(): the box is modal to the window but the event loop keeps
   // serving the socket and the timers.
-  auto* caixa = new QMessageBox(erro ? QMessageBox::Critical : QMessageBox::Warning, qs(titulo), qs(texto),
-                                QMessageBox::Ok, this);
+  auto* caixa = new CaixaMensagem(erro ? CaixaMensagem::Tipo::Erro : CaixaMensagem::Tipo::Aviso, qs(titulo),
+                                  qs(texto), this);
   caixa->setAttribute(Qt::WA_DeleteOnClose);
   caixa->open();
 }
@@ -271,9 +495,12 @@ void JanelaPrincipal::abreLogin() {
   if (frmLogin_) return;
   frmLogin_ = new TfrmLogin(this);
   frmLogin_->setAttribute(Qt::WA_DeleteOnClose);
-  connect(frmLogin_, &QDialog::finished, this, [this] {
+  // Only "&Enviar" sends: "&Cancela", Escape and the title bar's close
+  // cancel the log-in.
+  connect(frmLogin_, &QDialog::finished, this, [this](int resultado) {
     TfrmLogin* f = frmLogin_;
     frmLogin_ = nullptr;
+    if (resultado != QDialog::Accepted) return;
     const std::string operador = cp(f->edOperador->text());
     const std::string senha = cp(f->edSenha->text());
     if (!operador.empty() && !senha.empty())

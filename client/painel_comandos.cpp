@@ -237,6 +237,11 @@ QWidget* PainelComandos::montaConfiguracoes() {
   elp->addWidget(ed_Titulo, 0, 3);
   elp->addWidget(chk_ListaParadas, 1, 2, 1, 2);
   elp->addWidget(chk_NaturezaOperacao, 2, 2, 1, 2);
+  // the group keeps its room while hidden, so that showing it for -28 cuts
+  // nothing of the tab
+  QSizePolicy politica = gb_ELP->sizePolicy();
+  politica.setRetainSizeWhenHidden(true);
+  gb_ELP->setSizePolicy(politica);
   gb_ELP->hide();
   mem_trans = area("mem_trans", true, p);
 

@@ -227,7 +227,7 @@ TEST_F(ComandosFixture, BoxesInsteadOfSendingAndTheFieldsOfEachTab) {
   // a template edited so that it no longer matches its arguments
   p.mem_normal->appendPlainText("<Extra>%d</Extra>");
   QTest::mouseClick(j->btnEnviar, Qt::LeftButton);
-  QMessageBox* caixa = caixaAberta(*j);
+  CaixaMensagem* caixa = caixaAberta(*j);
   ASSERT_NE(caixa, nullptr);
   EXPECT_TRUE(caixa->text().contains("invalid or incompatible with argument"));
   test::fechaCaixas(*j);

@@ -146,7 +146,7 @@ TEST(JanelaPrincipal, ShowsWhatTheServerSendsAndKeepsSendingDisabledAfterARefuse
   servidor.servidor.close();
   QTest::mouseClick(j->btnConnect, Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return caixaAberta(*j) != nullptr; }, 5000));
-  QMessageBox* caixa = caixaAberta(*j);
+  CaixaMensagem* caixa = caixaAberta(*j);
   EXPECT_EQ(caixa->windowTitle(), "Aviso");
   EXPECT_EQ(caixa->text(), QString::fromUtf8("Falha !! Não foi possível conectar-se ao KVT!"));
   EXPECT_EQ(j->btnConnect->text(), "&Conectar");
