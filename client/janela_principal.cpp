@@ -57,7 +57,29 @@ bool rolagemNoFim(const QAbstractScrollArea* area) {
   const QScrollBar* b = area->verticalScrollBar();
   return b->value() >= b->maximum();
 }
-void rolaAoFim(QAbstractScrollArea* area) { area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum()); }
+void rolaAoFim(QAbstractScrollArea* area) {
+  if (auto* lista = qobject_cast<QAbstractItemView*>(area))
+    lista->scrollToBottom();  // lays out what waits first
+  else
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+}
+
+// Adds to a view and follows its end when it showed it: once for a burst of
+// documents, when the burst is over, so that a load run does not lay the
+// view out again for every line.
+template <typename F>
+void acrescentaSeguindo(QAbstractScrollArea* area, F&& acrescenta) {
+  static const char* const kPendente = "kvtSeguePendente";
+  const bool pendente = area->property(kPendente).toBool();
+  const bool seguir = !pendente && rolagemNoFim(area);
+  acrescenta();
+  if (!seguir) return;
+  area->setProperty(kPendente, true);
+  QTimer::singleShot(0, area, [area] {
+    area->setProperty(kPendente, false);
+    rolaAoFim(area);
+  });
+}
 
 // The path of indexes from the top item down to this one.
 std::vector<int> caminhoDoItem(QTreeWidgetItem* item) {
@@ -106,11 +128,11 @@ JanelaPrincipal::JanelaPrincipal(std::string programDir, QWidget* parent)
   connect(s, &SessaoCliente::textoAcrescentado, this, [this](const std::string& t) {
     QString texto = qs(t);
     texto.replace("\r\n", "\n");
-    const bool seguir = rolagemNoFim(reXMLRec);
-    QTextCursor fim(reXMLRec->document());
-    fim.movePosition(QTextCursor::End);
-    fim.insertText(texto);
-    if (seguir) rolaAoFim(reXMLRec);
+    acrescentaSeguindo(reXMLRec, [&] {
+      QTextCursor fim(reXMLRec->document());
+      fim.movePosition(QTextCursor::End);
+      fim.insertText(texto);
+    });
   });
   connect(s, &SessaoCliente::textoLimpo, reXMLRec, &QPlainTextEdit::clear);
   connect(s, &SessaoCliente::mensagemAcrescentada, this,
@@ -337,13 +359,10 @@ void JanelaPrincipal::aplicaFiltro() {
   const DocumentosExibidos& docs = sessao_->documentos();
   // views that showed their end show it again under the new filter
   const bool seguirArvore = rolagemNoFim(trvDadosXML), seguirLista = rolagemNoFim(lberro);
-  int visiveis = 0;
   for (int i = 0; i < trvDadosXML->topLevelItemCount(); ++i) {
     QTreeWidgetItem* item = trvDadosXML->topLevelItem(i);
     const DocumentoExibido* d = docs.documento(item->data(0, kPapelDocumento).toLongLong());
-    const bool mostra = f.vazio() || (d && f.aceita(*d));
-    item->setHidden(!mostra);
-    visiveis += mostra;
+    item->setHidden(!(f.vazio() || (d && f.aceita(*d))));
   }
   const std::vector<LinhaMensagem>& info = sessao_->lberroInfo();
   for (int i = 0; i < lberro->count(); ++i) {
@@ -354,18 +373,24 @@ void JanelaPrincipal::aplicaFiltro() {
   if (seguirArvore) trvDadosXML->scrollToBottom();
   if (seguirLista) lberro->scrollToBottom();
   lbFiltro->setText(f.vazio() ? QString()
-                              : QString::fromUtf8("%1 de %2 documentos").arg(visiveis).arg(trvDadosXML->topLevelItemCount()));
+                              : QString::fromUtf8("%1 de %2 documentos").arg(contaVisiveis()).arg(trvDadosXML->topLevelItemCount()));
+}
+
+int JanelaPrincipal::contaVisiveis() const {
+  int n = 0;
+  for (int i = 0; i < trvDadosXML->topLevelItemCount(); ++i) n += !trvDadosXML->topLevelItem(i)->isHidden();
+  return n;
 }
 
 void JanelaPrincipal::acrescentaMensagem(const std::string& linha, std::int64_t documento, bool destaque) {
-  const bool seguir = rolagemNoFim(lberro);
   auto* item = new QListWidgetItem(qs(linha));
   if (destaque) item->setForeground(QColor(0xB0, 0x00, 0x00));
   const FiltroDocumentos f = filtro();
   const DocumentoExibido* d = sessao_->documentos().documento(documento);
-  lberro->addItem(item);
-  item->setHidden(!f.aceitaLinha(linha, d));
-  if (seguir) lberro->scrollToBottom();
+  acrescentaSeguindo(lberro, [&] {
+    lberro->addItem(item);
+    if (!f.vazio()) item->setHidden(!f.aceitaLinha(linha, d));
+  });
 }
 
 void JanelaPrincipal::menuArvore(const QPoint& ponto) {
@@ -464,18 +489,17 @@ void JanelaPrincipal::atualizaContadores() {
 }
 
 void JanelaPrincipal::acrescentaNo(const NoArvore& no) {
-  const bool seguir = rolagemNoFim(trvDadosXML);
   QTreeWidgetItem* item = itemDoNo(no);
   item->setData(0, kPapelDocumento, QVariant::fromValue<qlonglong>(no.documento));
   const DocumentoExibido* d = sessao_->documentos().documento(no.documento);
   if (d && d->recebido && d->erroServidor()) destaca(item);
-  trvDadosXML->addTopLevelItem(item);
   const FiltroDocumentos f = filtro();
-  if (!f.vazio()) {
-    item->setHidden(!(d && f.aceita(*d)));
-    aplicaFiltro();  // the count
-  }
-  if (seguir) trvDadosXML->scrollToBottom();
+  acrescentaSeguindo(trvDadosXML, [&] {
+    trvDadosXML->addTopLevelItem(item);
+    if (!f.vazio()) item->setHidden(!(d && f.aceita(*d)));
+  });
+  if (!f.vazio())
+    lbFiltro->setText(QString::fromUtf8("%1 de %2 documentos").arg(contaVisiveis()).arg(trvDadosXML->topLevelItemCount()));
 }
 
 void JanelaPrincipal::mostraCaixa(bool erro, const std::string& titulo, const std::string& texto) {

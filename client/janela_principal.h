@@ -124,6 +124,7 @@ class JanelaPrincipal : public QMainWindow {
   QWidget* montaEnvio();
   QWidget* montaFiltro();
   void menuArvore(const QPoint& ponto);
+  int contaVisiveis() const;
   void acrescentaMensagem(const std::string& linha, std::int64_t documento, bool destaque);
   void atualizaEstado();
   void atualizaContadores();

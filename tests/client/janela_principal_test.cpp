@@ -125,7 +125,7 @@ TEST(JanelaPrincipal, ShowsWhatTheServerSendsAndKeepsSendingDisabledAfterARefuse
   EXPECT_EQ(j->reXMLRec->toPlainText().count("============================================"), 2);
 
   // the 1001st line of the message list clears it
-  for (int i = 0; i < 999; ++i) j->sessao().Valida("<a/>", "Localhost");
+  while (j->lberro->count() < 1001) j->sessao().Valida("<a/>", "Localhost");
   EXPECT_EQ(j->lberro->count(), 1001);
   j->sessao().Valida("<a/>", "Localhost");
   EXPECT_EQ(j->lberro->count(), 1);

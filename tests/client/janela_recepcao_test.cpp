@@ -50,6 +50,7 @@ struct JanelaFixture : ::testing::Test {
     const auto antes = j->sessao().NumXMLRecebidos();
     servidor.envia(documentos);
     ASSERT_TRUE(QTest::qWaitFor([&] { return j->sessao().NumXMLRecebidos() >= antes + quantos; }, 5000));
+    QTest::qWait(1);  // the views follow once the burst is over
   }
   QString ultimaMensagem() const { return j->lberro->item(j->lberro->count() - 1)->text(); }
   // The log-in window: type and leave it by the given way.
