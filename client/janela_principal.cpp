@@ -117,6 +117,8 @@ JanelaPrincipal::JanelaPrincipal(std::string programDir, QWidget* parent)
   divisor->addWidget(montaEnvio());
   divisor->setStretchFactor(0, 1);
   divisor->setStretchFactor(1, 1);
+  // more of the height to what arrives; the composer keeps what it needs
+  divisor->setSizes({5500, 4500});
   tudo->addWidget(divisor, 1);
   setCentralWidget(central);
   lbSituacao = nomeado(new QLabel(this), "lbSituacao");
@@ -193,6 +195,7 @@ QWidget* JanelaPrincipal::montaEnvio() {
   btnIniciarSimulacao = nomeado(new QPushButton("&Iniciar", simulador), "btnIniciarSimulacao");
   lbMediaTeleCmd = nomeado(new QLabel(simulador), "lbMediaTeleCmd");
   lbMediaTeleCmd->setMinimumWidth(60);
+  edIntervalo->setMinimumWidth(edIntervalo->fontMetrics().horizontalAdvance("999999") + 16);
   auto* ls = new QHBoxLayout(simulador);
   ls->addWidget(rotulo("Intervalo entre TeleCmd em mili segundos", simulador));
   ls->addWidget(edIntervalo);
@@ -257,6 +260,9 @@ QWidget* JanelaPrincipal::montaStatus() {
   lbNumXMLEnv = nomeado(new QLabel(g), "lbNumXMLEnv");
   lbBytes_Enviados = nomeado(new QLabel(g), "lbBytes_Enviados");
   lbUltEvtProc = nomeado(new QLabel(g), "lbUltEvtProc");
+  // room for large counts from the start: the group does not widen under a load run
+  for (QLabel* n : {lbNumXMLRec, lbBytes_Recebidos, lbNumXMLEnv, lbBytes_Enviados, lbUltEvtProc})
+    n->setMinimumWidth(n->fontMetrics().horizontalAdvance("9999999999"));
   auto* l = new QGridLayout(g);
   l->addWidget(rotulo("XML recebidos:", g), 0, 0);
   l->addWidget(lbNumXMLRec, 0, 1);
@@ -271,7 +277,7 @@ QWidget* JanelaPrincipal::montaStatus() {
   // the live chart beside the counters, to watch a load run
   graficoTaxa = new GraficoTaxa(g);
   graficoTaxa->setToolTip(QString::fromUtf8("Documentos recebidos por segundo no último minuto"));
-  l->addWidget(rotulo("Recebidos por segundo:", g), 0, 4);
+  l->addWidget(rotulo("Recebidos/s:", g), 0, 4);
   l->addWidget(graficoTaxa, 1, 4, 2, 1);
   l->setColumnStretch(4, 1);
   return g;
@@ -307,6 +313,10 @@ QWidget* JanelaPrincipal::montaExibicao() {
   ld->setContentsMargins(0, 0, 0, 0);
   ld->addWidget(rotulo("Mensagens", direita));
   lberro = nomeado(new QListWidget(direita), "lberro");
+  // long lines wrap instead of running out of sight
+  lberro->setWordWrap(true);
+  lberro->setResizeMode(QListView::Adjust);
+  lberro->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   ld->addWidget(lberro);
   btn_Limpar = nomeado(new QPushButton("Limpar", direita), "btn_Limpar");
   ld->addWidget(btn_Limpar);
@@ -314,7 +324,7 @@ QWidget* JanelaPrincipal::montaExibicao() {
   divisor->setChildrenCollapsible(false);
   divisor->setStretchFactor(0, 3);
   divisor->setStretchFactor(1, 3);
-  divisor->setStretchFactor(2, 2);
+  divisor->setStretchFactor(2, 3);
   return divisor;
 }
 

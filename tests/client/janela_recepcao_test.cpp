@@ -112,6 +112,13 @@ TEST_F(JanelaFixture, AtItsDefaultSizeEveryTabAndEveryAreaIsWhole) {
     EXPECT_GE(r.width(), abas->fontMetrics().horizontalAdvance(abas->tabText(i))) << abas->tabText(i).toStdString();
   }
   esperaInteiro(j.get());
+  EXPECT_GE(j->edIntervalo->width(), j->edIntervalo->fontMetrics().horizontalAdvance("99999"));
+  // "Mensagens": a long line wraps, nothing runs out of sight
+  j->sessao().registraMensagem("Conexão com o KVT 127.0.0.1:12000 perdida às 10:11:12 (the remote host closed the "
+                               "connection); reconectando em 5 s"_cp);
+  QTest::qWait(1);
+  EXPECT_EQ(j->lberro->horizontalScrollBar()->maximum(), 0);
+  EXPECT_LE(j->lberro->visualItemRect(j->lberro->item(j->lberro->count() - 1)).width(), j->lberro->viewport()->width());
   for (int i = 0; i < kNumAbas; ++i) {
     j->PG_Comandos->setCurrentIndex(i);
     SCOPED_TRACE(abas->tabText(i).toStdString());
@@ -121,7 +128,6 @@ TEST_F(JanelaFixture, AtItsDefaultSizeEveryTabAndEveryAreaIsWhole) {
   j->PG_Comandos->setCurrentWidget(j->PG_Comandos->pagina(Aba::Mensagens));
   j->PG_Comandos->cbMensagem->setCurrentIndex(static_cast<int>(TipoMensagem::Livre));
   esperaInteiro(j->PG_Comandos->TS_Mensagem);
-  fotografa(*j, "kvtclient-aba-mensagens.png");
   // "Configurações" with the stop-list group shown
   j->PG_Comandos->setCurrentWidget(j->PG_Comandos->pagina(Aba::Configuracoes));
   j->PG_Comandos->cmb_configuracoes->setCurrentIndex(j->PG_Comandos->cmb_configuracoes->findText("-28", Qt::MatchStartsWith));
