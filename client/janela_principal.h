@@ -125,6 +125,7 @@ class JanelaPrincipal : public QMainWindow {
   QWidget* montaFiltro();
   void menuArvore(const QPoint& ponto);
   int contaVisiveis() const;
+  void acrescentaTexto(const std::string& texto);
   void acrescentaMensagem(const std::string& linha, std::int64_t documento, bool destaque);
   void atualizaEstado();
   void atualizaContadores();
