@@ -97,6 +97,8 @@ ModoCli::ModoCli(OpcoesCli opcoes, ConfiguracaoCliente cfg, std::string programD
   // The log-in is the command line's, not the log-in window's.
   cfg.EnviarLogin = opcoes_.operador ? "SIM" : "NAO";
   cfg.VersaoKVT = 6;
+  // the command line ends with its connection: it never reconnects
+  cfg.ReconexaoAutomatica = "NAO";
   if (!opcoes_.host.empty()) cfg.IP = opcoes_.host;
   if (!opcoes_.porta.empty()) cfg.Porta = opcoes_.porta;
   sessao_ = std::make_unique<SessaoCliente>(std::move(cfg), std::move(programDir));
