@@ -130,7 +130,9 @@ Args cabecalho(std::int64_t idSeqMsg, const CamposComposicao& c, const std::stri
 
 template <typename... T>
 Args mais(Args a, T&&... resto) {
-  (a.push_back(ArgumentoFormato(std::forward<T>(resto))), ...);
+  // built in place: a moved temporary variant draws a false "may be used
+  // uninitialized" from GCC 12 in the optimised build
+  (a.emplace_back(std::forward<T>(resto)), ...);
   return a;
 }
 
