@@ -17,7 +17,13 @@ namespace kvt::cliente {
 struct NoArvore {
   std::string texto;
   std::vector<NoArvore> filhos;
+  // top nodes: the id of the document (DocumentosExibidos) they show
+  std::int64_t documento = -1;
 };
+
+// The node and everything below it as text, one node a line, indented by two
+// blanks a level (what "Copiar nó" puts on the clipboard).
+std::string TextoDoNo(const NoArvore& no);
 
 // Reads the text as hexadecimal from the right: after upper-casing, "1"-"9"
 // count 1 to 9, "A"-"F" 10 to 15, every other character 0.
@@ -31,7 +37,7 @@ class ArvoreXML {
   static constexpr std::size_t kMaxNos = 90000;
 
   // Adds the document's node; returns it.
-  const NoArvore& adiciona(const xml::Element& raiz);
+  NoArvore& adiciona(const xml::Element& raiz);
   void limpa();
   std::size_t numNos() const { return numNos_; }
   const std::vector<NoArvore>& topos() const { return topos_; }

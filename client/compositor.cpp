@@ -1,5 +1,6 @@
 #include "client/compositor.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <random>
@@ -101,7 +102,23 @@ namespace {
 
 using Args = std::vector<ArgumentoFormato>;
 
-std::int64_t inteiro(const std::string& texto) { return StrToInt(texto); }
+// A number field that does not read: which field it is, for the message.
+struct ErroCampo {
+  std::string campo, texto;
+};
+
+// The labels of the fields, as the window shows them.
+constexpr const char* kCampoIdTerminal = "IdTerminal";
+constexpr const char* kCampoCodMsg = "Valor da Tag CodMsg";
+
+std::int64_t inteiro(const std::string& texto, const std::string& campo) {
+  try {
+    return StrToInt(texto);
+  } catch (const ErroFormato&) {
+    throw ErroCampo{campo, texto};
+  }
+}
+std::int64_t inteiro(const std::string& texto) { return inteiro(texto, kCampoIdTerminal); }
 std::int64_t marcado(bool b) { return b ? 1 : 0; }
 
 // The head's values in template order: IdSeqMsg, Origem, Destino, CodMsg,
@@ -119,17 +136,15 @@ Args mais(Args a, T&&... resto) {
   return a;
 }
 
-}  // namespace
-
-Composicao ComporTelecomando(Aba aba, const CamposComposicao& c, const Aleatorio& aleatorio,
-                             const std::string& dataHora) {
+Composicao compoe(Aba aba, const CamposComposicao& c, const Aleatorio& aleatorio, const std::string& dataHora) {
   const auto seqCurta = [&] { return static_cast<std::int64_t>(aleatorio(99999)); };
   switch (aba) {
     case Aba::Normais: {
       const std::int64_t idSeq = aleatorio(99999999);
       const std::string codMsg = c.cmb_codmsg.substr(0, 2);
       if (CodigoDoItem(c.cmb_codmsg, 2) == "E6") {
-        const std::int64_t tempo = inteiro(text::trim(c.cmb_codmsg.size() > 20 ? c.cmb_codmsg.substr(20, 4) : ""));
+        const std::int64_t tempo =
+            inteiro(text::trim(c.cmb_codmsg.size() > 20 ? c.cmb_codmsg.substr(20, 4) : ""), kCampoCodMsg);
         return {Formata(c.mem_normal, {idSeq, c.Origem, c.Destino, codMsg, tempo, dataHora, inteiro(c.IdTerminal)}),
                 {}};
       }
@@ -139,7 +154,7 @@ Composicao ComporTelecomando(Aba aba, const CamposComposicao& c, const Aleatorio
       const std::int64_t idSeq = seqCurta();
       const std::string operadora = c.cmb_codmsgtroca.empty() ? "" : c.cmb_codmsgtroca.substr(c.cmb_codmsgtroca.size() - 1);
       return {Formata(c.mem_troca, mais(cabecalho(idSeq, c, c.cmb_codmsgtroca.substr(0, 2), dataHora),
-                                        inteiro(operadora))),
+                                        inteiro(operadora, kCampoCodMsg))),
               {}};
     }
     case Aba::Controle:
@@ -148,7 +163,7 @@ Composicao ComporTelecomando(Aba aba, const CamposComposicao& c, const Aleatorio
       if (c.ed_idautorizacao.empty()) return {"", "Digite um ID de autorização válido !"_cp};
       const std::int64_t idSeq = seqCurta();
       return {Formata(c.mem_autorizacao, mais(cabecalho(idSeq, c, c.cmb_autorizacao.substr(0, 2), dataHora),
-                                              inteiro(c.ed_idautorizacao))),
+                                              inteiro(c.ed_idautorizacao, "Tag Id Autorização"_cp))),
               {}};
     }
     case Aba::Mensagens: {
@@ -163,7 +178,7 @@ Composicao ComporTelecomando(Aba aba, const CamposComposicao& c, const Aleatorio
         case TipoMensagem::Configuracao:
           return {Formata(c.mem_msg, cabecalho(idSeq, c, "5C", dataHora)), {}};
         case TipoMensagem::PreDefinida:
-          return {Formata(c.mem_msg, mais(cabecalho(idSeq, c, "60", dataHora), inteiro(c.ed_msg_pre),
+          return {Formata(c.mem_msg, mais(cabecalho(idSeq, c, "60", dataHora), inteiro(c.ed_msg_pre, "Id Msg Pre"),
                                           marcado(c.chk_ConfirmaRecebimento))),
                   {}};
         case TipoMensagem::Formatada:
@@ -183,9 +198,9 @@ Composicao ComporTelecomando(Aba aba, const CamposComposicao& c, const Aleatorio
       const std::string codigo = CodigoDoItem(c.cmb_configuracoes, 3);
       const std::string tipoConf = CodigoDoItem(c.cmb_OpcaoConf, 3);
       if (codigo == "-3")
-        return {Formata(c.mem_trans, {codigo, dataHora, inteiro(c.ed_Operacao), inteiro(c.IdTerminal)}), {}};
+        return {Formata(c.mem_trans, {codigo, dataHora, inteiro(c.ed_Operacao, "Id Operação"_cp), inteiro(c.IdTerminal)}), {}};
       if (codigo == "-5")
-        return {Formata(c.mem_trans, {codigo, dataHora, inteiro(c.ed_Configuracao), tipoConf, inteiro(c.IdTerminal)}),
+        return {Formata(c.mem_trans, {codigo, dataHora, inteiro(c.ed_Configuracao, "Id Configuração"_cp), tipoConf, inteiro(c.IdTerminal)}),
                 {}};
       if (codigo == "-14" || codigo == "-21" || codigo == "-26")
         return {Formata(c.mem_trans, {codigo, dataHora, inteiro(c.IdTerminal)}), {}};
@@ -210,6 +225,54 @@ Composicao ComporTelecomando(Aba aba, const CamposComposicao& c, const Aleatorio
       return {c.mem_seg_eletr, {}};
   }
   return {};
+}
+
+// The template the tab composes from, as edited.
+const std::string& modeloDaAba(Aba aba, const CamposComposicao& c) {
+  switch (aba) {
+    case Aba::Normais: return c.mem_normal;
+    case Aba::Controle: return c.mem_controle;
+    case Aba::Troca: return c.mem_troca;
+    case Aba::Mensagens: return c.mem_msg;
+    case Aba::Autorizacoes: return c.mem_autorizacao;
+    case Aba::Configuracoes: return c.mem_trans;
+    case Aba::Seguranca: break;
+  }
+  return c.mem_seg_eletr;
+}
+
+std::string textoModeloIncompativel(Aba aba, const std::string& modelo, std::size_t posicao) {
+  std::string texto = "Aba \""_cp + TituloAba(aba) + "\": o modelo não corresponde mais aos valores da aba"_cp;
+  if (posicao < modelo.size()) {
+    const std::size_t linha = 1 + static_cast<std::size_t>(std::count(modelo.begin(),
+                                                                       modelo.begin() + static_cast<std::ptrdiff_t>(posicao), '\n'));
+    // the format as written: from its "%" through its type letter
+    std::size_t fim = posicao + 1;
+    while (fim < modelo.size() && std::string_view("0123456789:-.").find(modelo[fim]) != std::string_view::npos) ++fim;
+    const std::string formato = modelo.substr(posicao, fim + 1 - posicao);
+    texto += "; o formato \"" + formato + "\" da linha " + std::to_string(linha) +
+             " é inválido ou não combina com o valor que lhe cabe"_cp;
+  }
+  return texto + ". Nada foi enviado.\r\n\r\nModelo:\r\n" + modelo;
+}
+
+}  // namespace
+
+std::string TextoInteiroInvalido(const std::string& texto) {
+  if (text::trim(texto).empty()) return "está vazio; digite um número inteiro."_cp;
+  return "'" + texto + "' não é um número inteiro válido."_cp;
+}
+
+Composicao ComporTelecomando(Aba aba, const CamposComposicao& c, const Aleatorio& aleatorio,
+                             const std::string& dataHora) {
+  try {
+    return compoe(aba, c, aleatorio, dataHora);
+  } catch (const ErroCampo& e) {
+    throw ErroComposicao("Aba \""_cp + TituloAba(aba) + "\", campo \"" + e.campo + "\": " +
+                         TextoInteiroInvalido(e.texto));
+  } catch (const ErroFormato& e) {
+    throw ErroComposicao(textoModeloIncompativel(aba, modeloDaAba(aba, c), e.posicao()));
+  }
 }
 
 }  // namespace kvt::cliente

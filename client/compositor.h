@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace kvt::cliente {
@@ -56,9 +57,16 @@ struct Composicao {
   std::optional<std::string> aviso;  // a warning box instead of sending
 };
 
+// Why a tab's document cannot be composed, in words that name the tab and
+// the field or the line of the template.
+class ErroComposicao : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // Composes the tab's document. A template that no longer matches its
 // arguments, or a number field that does not read as an integer, raises
-// ErroFormato; nothing is sent then.
+// ErroComposicao; nothing is sent then.
 Composicao ComporTelecomando(Aba aba, const CamposComposicao& campos, const Aleatorio& aleatorio,
                              const std::string& dataHora);
 
@@ -81,6 +89,10 @@ std::string CodigoDoItem(const std::string& item, std::size_t n);
 
 // "&" → "&amp;", then the double quote, "<" and ">"
 std::string EscapaTextoLivre(const std::string& texto);
+
+// A number field that does not read as an integer: "'abc' não é um número
+// inteiro válido." (or that it is empty).
+std::string TextoInteiroInvalido(const std::string& texto);
 
 // The free-text field discards "~" and "`".
 bool TeclaAceitaTextoLivre(char c);

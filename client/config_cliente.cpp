@@ -1,5 +1,7 @@
 #include "client/config_cliente.h"
 
+#include <algorithm>
+
 #include "platform/text/ascii_case.h"
 #include "platform/text/trim.h"
 
@@ -13,6 +15,11 @@ bool ehSim(const std::string& valor) { return text::equalsIgnoreCase(text::trim(
 
 bool ConfiguracaoCliente::exigeLogin() const { return ehSim(EnviarLogin); }
 bool ConfiguracaoCliente::gravaLog() const { return ehSim(GravarLog); }
+bool ConfiguracaoCliente::reconectaSozinho() const { return ehSim(ReconexaoAutomatica); }
+int ConfiguracaoCliente::intervaloReconexaoMs() const {
+  constexpr std::int32_t kMaxSegundos = 3600;
+  return 1000 * std::clamp<std::int32_t>(IntervaloReconexao, 1, kMaxSegundos);
+}
 
 ConfiguracaoCliente LeConfiguracao(const ini::IniFile& ini) {
   ConfiguracaoCliente c;
@@ -35,6 +42,8 @@ ConfiguracaoCliente LeConfiguracao(const ini::IniFile& ini) {
   c.ArquivoCA = ini.readString(kGeral, "ArquivoCA", "");
   c.ArquivoCertificado = ini.readString(kGeral, "ArquivoCertificado", "");
   c.ArquivoChave = ini.readString(kGeral, "ArquivoChave", "");
+  c.ReconexaoAutomatica = ini.readString(kGeral, "ReconexaoAutomatica", c.ReconexaoAutomatica);
+  c.IntervaloReconexao = ini.readInteger(kGeral, "IntervaloReconexao", c.IntervaloReconexao);
   c.dbZenthora = ini.readString("BANCOS", "dbZenthora", "");
   return c;
 }

@@ -36,12 +36,19 @@ struct ConfiguracaoCliente {
   std::string ArquivoCA;
   std::string ArquivoCertificado;
   std::string ArquivoChave;
+  // "SIM" in any case: a lost connection is opened again, every
+  // IntervaloReconexao seconds, and the last accepted log-in is sent again
+  std::string ReconexaoAutomatica = "NAO";
+  std::int32_t IntervaloReconexao = 5;
   // BANCOS: the connection URL of dbZenthora (empty when not configured)
   std::string dbZenthora;
 
   // "SIM" in any letter case
   bool exigeLogin() const;
   bool gravaLog() const;
+  bool reconectaSozinho() const;
+  // IntervaloReconexao in milliseconds, at least one second
+  int intervaloReconexaoMs() const;
 };
 
 ConfiguracaoCliente LeConfiguracao(const ini::IniFile& ini);

@@ -8,8 +8,8 @@ namespace kvt::cliente {
 
 namespace {
 
-[[noreturn]] void invalido(std::string_view modelo) {
-  throw ErroFormato("Format '" + std::string(modelo) + "' invalid or incompatible with argument");
+[[noreturn]] void invalido(std::string_view modelo, std::size_t posicao) {
+  throw ErroFormato("Format '" + std::string(modelo) + "' invalid or incompatible with argument", posicao);
 }
 
 std::string hexadecimal(std::int64_t v) {
@@ -30,7 +30,8 @@ std::string Formata(std::string_view modelo, const std::vector<ArgumentoFormato>
       out += c;
       continue;
     }
-    if (++i >= modelo.size()) invalido(modelo);
+    const std::size_t inicio = i;
+    if (++i >= modelo.size()) invalido(modelo, inicio);
     if (modelo[i] == '%') {
       out += '%';
       continue;
@@ -40,7 +41,7 @@ std::string Formata(std::string_view modelo, const std::vector<ArgumentoFormato>
       int n = -1;
       while (p < modelo.size() && modelo[p] >= '0' && modelo[p] <= '9') {
         n = (n < 0 ? 0 : n) * 10 + (modelo[p] - '0');
-        if (n > 100000) invalido(modelo);
+        if (n > 100000) invalido(modelo, inicio);
         ++p;
       }
       return n;
@@ -48,7 +49,7 @@ std::string Formata(std::string_view modelo, const std::vector<ArgumentoFormato>
     std::size_t p = i;
     int primeiro = numero(p);
     if (p < modelo.size() && modelo[p] == ':') {
-      if (primeiro < 0) invalido(modelo);
+      if (primeiro < 0) invalido(modelo, inicio);
       proximo = static_cast<std::size_t>(primeiro);
       ++p;
       primeiro = -1;
@@ -64,16 +65,16 @@ std::string Formata(std::string_view modelo, const std::vector<ArgumentoFormato>
       ++p;
       precisao = numero(p);
     }
-    if (p >= modelo.size()) invalido(modelo);
+    if (p >= modelo.size()) invalido(modelo, inicio);
     const char tipo = static_cast<char>(modelo[p] | 0x20);
     i = p;
-    if (proximo >= args.size()) invalido(modelo);
+    if (proximo >= args.size()) invalido(modelo, inicio);
     const ArgumentoFormato& a = args[proximo++];
     std::string campo;
     switch (tipo) {
       case 'd': {
         const auto* v = std::get_if<std::int64_t>(&a);
-        if (!v) invalido(modelo);
+        if (!v) invalido(modelo, inicio);
         campo = std::to_string(*v < 0 ? -*v : *v);
         if (precisao > 0 && campo.size() < static_cast<std::size_t>(precisao))
           campo.insert(0, static_cast<std::size_t>(precisao) - campo.size(), '0');
@@ -82,7 +83,7 @@ std::string Formata(std::string_view modelo, const std::vector<ArgumentoFormato>
       }
       case 'x': {
         const auto* v = std::get_if<std::int64_t>(&a);
-        if (!v) invalido(modelo);
+        if (!v) invalido(modelo, inicio);
         campo = hexadecimal(*v);
         if (precisao > 0 && campo.size() < static_cast<std::size_t>(precisao))
           campo.insert(0, static_cast<std::size_t>(precisao) - campo.size(), '0');
@@ -90,12 +91,12 @@ std::string Formata(std::string_view modelo, const std::vector<ArgumentoFormato>
       }
       case 's': {
         const auto* v = std::get_if<std::string>(&a);
-        if (!v) invalido(modelo);
+        if (!v) invalido(modelo, inicio);
         campo = precisao >= 0 ? v->substr(0, static_cast<std::size_t>(precisao)) : *v;
         break;
       }
       default:
-        invalido(modelo);
+        invalido(modelo, inicio);
     }
     if (largura > 0 && campo.size() < static_cast<std::size_t>(largura)) {
       const std::string brancos(static_cast<std::size_t>(largura) - campo.size(), ' ');

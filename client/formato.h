@@ -20,6 +20,13 @@ using ArgumentoFormato = std::variant<std::int64_t, std::string>;
 class ErroFormato : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  ErroFormato(const std::string& mensagem, std::size_t posicao) : std::runtime_error(mensagem), posicao_(posicao) {}
+  // where the format that failed begins in the template (npos when the
+  // error is not a template's)
+  std::size_t posicao() const { return posicao_; }
+
+ private:
+  std::size_t posicao_ = std::string::npos;
 };
 
 std::string Formata(std::string_view modelo, const std::vector<ArgumentoFormato>& args);

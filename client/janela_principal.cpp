@@ -3,10 +3,12 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QMessageBox>
+#include <QScreen>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "client/janela_login.h"
@@ -26,11 +28,8 @@ W* nomeado(W* w, const char* nome) {
   return w;
 }
 
-QTreeWidgetItem* itemDoNo(const NoArvore& no) {
-  auto* item = new QTreeWidgetItem(QStringList{qs(no.texto)});
-  for (const NoArvore& f : no.filhos) item->addChild(itemDoNo(f));
-  return item;
-}
+// The size the window opens with when the screen allows it.
+constexpr QSize kTamanhoConfortavel(1280, 860);
 
 }  // namespace
 
@@ -46,28 +45,32 @@ JanelaPrincipal::JanelaPrincipal(std::string programDir, QWidget* parent)
   topo->addWidget(montaConexao(), 3);
   topo->addWidget(montaStatus(), 2);
   tudo->addLayout(topo);
+  tudo->addWidget(montaFiltro());
   // what arrives above, what is composed below; the user moves the border
   auto* divisor = nomeado(new QSplitter(Qt::Vertical, central), "divisorPrincipal");
+  divisor->setChildrenCollapsible(false);
   divisor->addWidget(montaExibicao());
   divisor->addWidget(montaEnvio());
   divisor->setStretchFactor(0, 1);
   divisor->setStretchFactor(1, 1);
-  divisor->setSizes({380, 420});
+  // more of the height to what arrives; the composer keeps what it needs
+  divisor->setSizes({5500, 4500});
   tudo->addWidget(divisor, 1);
   setCentralWidget(central);
+  lbSituacao = nomeado(new QLabel(this), "lbSituacao");
+  statusBar()->addWidget(lbSituacao, 1);
 
   SessaoCliente* s = sessao_.get();
   connect(s, &SessaoCliente::estadoMudou, this, [this] { atualizaEstado(); });
   connect(s, &SessaoCliente::contadoresMudaram, this, [this] { atualizaContadores(); });
-  connect(s, &SessaoCliente::textoAcrescentado, this, [this](const std::string& t) {
-    QString texto = qs(t);
-    texto.replace("\r\n", "\n");
-    reXMLRec->moveCursor(QTextCursor::End);
-    reXMLRec->insertPlainText(texto);
-  });
+  connect(s, &SessaoCliente::textoAcrescentado, this, [this](const std::string& t) { acrescentaTexto(t); });
   connect(s, &SessaoCliente::textoLimpo, reXMLRec, &QPlainTextEdit::clear);
-  connect(s, &SessaoCliente::mensagemAcrescentada, this, [this](const std::string& l) { lberro->addItem(qs(l)); });
+  connect(s, &SessaoCliente::mensagemAcrescentada, this,
+          [this](const std::string& l, std::int64_t documento, bool destaque) {
+            acrescentaMensagem(l, documento, destaque);
+          });
   connect(s, &SessaoCliente::mensagensLimpas, lberro, &QListWidget::clear);
+  connect(s, &SessaoCliente::situacaoMudou, this, [this] { lbSituacao->setText(qs(sessao_->situacao())); });
   connect(s, &SessaoCliente::noAcrescentado, this, [this](const NoArvore& no) { acrescentaNo(no); });
   connect(s, &SessaoCliente::arvoreLimpa, trvDadosXML, &QTreeWidget::clear);
   connect(s, &SessaoCliente::aviso, this,
@@ -90,10 +93,23 @@ JanelaPrincipal::JanelaPrincipal(std::string programDir, QWidget* parent)
   connect(simulador_.get(), &SimuladorTeleCmd::mediaMudou, this,
           [this] { lbMediaTeleCmd->setText(qs(simulador_->lbMediaTeleCmd())); });
 
+  tmrGrafico_.setInterval(1000);
+  connect(&tmrGrafico_, &QTimer::timeout, this, [this] { tmrGraficoTimer(); });
+  tmrGrafico_.start();
+
   FormCreate();
+  resize(tamanhoPadrao());
 }
 
 JanelaPrincipal::~JanelaPrincipal() = default;
+
+QSize JanelaPrincipal::tamanhoPadrao() const {
+  const QSize minimo = minimumSizeHint();
+  const QScreen* tela = screen();
+  const QSize livre = tela ? tela->availableGeometry().size() : kTamanhoConfortavel;
+  return {std::max(minimo.width(), std::min(kTamanhoConfortavel.width(), livre.width())),
+          std::max(minimo.height(), std::min(kTamanhoConfortavel.height(), livre.height()))};
+}
 
 QWidget* JanelaPrincipal::montaEnvio() {
   auto* caixa = new QWidget(this);
@@ -106,25 +122,29 @@ QWidget* JanelaPrincipal::montaEnvio() {
       new QCheckBox(QString::fromUtf8("Simular para todos os veículos da Central"), simulador), "chkMultiplosVeiculos");
   btnIniciarSimulacao = nomeado(new QPushButton("&Iniciar", simulador), "btnIniciarSimulacao");
   lbMediaTeleCmd = nomeado(new QLabel(simulador), "lbMediaTeleCmd");
-  auto* ls = new QGridLayout(simulador);
-  ls->addWidget(rotulo("Intervalo entre TeleCmd em mili segundos", simulador), 0, 0, 1, 2);
-  ls->addWidget(edIntervalo, 1, 0);
-  ls->addWidget(btnIniciarSimulacao, 1, 1);
-  ls->addWidget(chkMultiplosVeiculos, 2, 0, 1, 2);
-  ls->addWidget(rotulo("Media TeleComandos Enviado por Minuto", simulador), 3, 0, 1, 2);
-  ls->addWidget(lbMediaTeleCmd, 4, 0, 1, 2);
+  lbMediaTeleCmd->setMinimumWidth(60);
+  edIntervalo->setMinimumWidth(edIntervalo->fontMetrics().horizontalAdvance("999999") + 16);
+  auto* ls = new QHBoxLayout(simulador);
+  ls->addWidget(rotulo("Intervalo entre TeleCmd em mili segundos", simulador));
+  ls->addWidget(edIntervalo);
+  ls->addWidget(btnIniciarSimulacao);
+  ls->addWidget(chkMultiplosVeiculos);
+  ls->addSpacing(12);
+  ls->addWidget(rotulo("Media TeleComandos Enviado por Minuto", simulador));
+  ls->addWidget(lbMediaTeleCmd);
+  ls->addStretch();
 
-  auto* coluna = new QWidget(caixa);
-  coluna->setFixedWidth(330);
-  auto* direita = new QVBoxLayout(coluna);
-  direita->setContentsMargins(0, 0, 0, 0);
-  direita->addWidget(btnEnviar);
-  direita->addWidget(simulador);
-  direita->addStretch();
-  auto* l = new QHBoxLayout(caixa);
+  // the tabs take the whole width, so that every one of them shows whole
+  PG_Comandos->tabBar()->setUsesScrollButtons(false);
+  PG_Comandos->tabBar()->setElideMode(Qt::ElideNone);
+  btnEnviar->setMinimumHeight(btnEnviar->sizeHint().height() * 3 / 2);
+  auto* linha = new QHBoxLayout;
+  linha->addWidget(btnEnviar);
+  linha->addWidget(simulador, 1);
+  auto* l = new QVBoxLayout(caixa);
   l->setContentsMargins(0, 0, 0, 0);
   l->addWidget(PG_Comandos, 1);
-  l->addWidget(coluna);
+  l->addLayout(linha);
   return caixa;
 }
 
@@ -181,6 +201,9 @@ QWidget* JanelaPrincipal::montaStatus() {
   lbNumXMLEnv = nomeado(new QLabel(g), "lbNumXMLEnv");
   lbBytes_Enviados = nomeado(new QLabel(g), "lbBytes_Enviados");
   lbUltEvtProc = nomeado(new QLabel(g), "lbUltEvtProc");
+  // room for large counts from the start: the group does not widen under a load run
+  for (QLabel* n : {lbNumXMLRec, lbBytes_Recebidos, lbNumXMLEnv, lbBytes_Enviados, lbUltEvtProc})
+    n->setMinimumWidth(n->fontMetrics().horizontalAdvance("9999999999"));
   auto* l = new QGridLayout(g);
   l->addWidget(rotulo("XML recebidos:", g), 0, 0);
   l->addWidget(lbNumXMLRec, 0, 1);
@@ -192,41 +215,13 @@ QWidget* JanelaPrincipal::montaStatus() {
   l->addWidget(lbBytes_Enviados, 1, 3);
   l->addWidget(rotulo("Último teleevento processado:", g), 2, 0, 1, 2);
   l->addWidget(lbUltEvtProc, 2, 2);
+  // the live chart beside the counters, to watch a load run
+  graficoTaxa = new GraficoTaxa(g);
+  graficoTaxa->setToolTip(QString::fromUtf8("Documentos recebidos por segundo no último minuto"));
+  l->addWidget(rotulo("Recebidos/s:", g), 0, 4);
+  l->addWidget(graficoTaxa, 1, 4, 2, 1);
+  l->setColumnStretch(4, 1);
   return g;
-}
-
-QWidget* JanelaPrincipal::montaExibicao() {
-  auto* divisor = new QSplitter(Qt::Horizontal, this);
-  auto* esquerda = new QWidget(divisor);
-  auto* le = new QVBoxLayout(esquerda);
-  le->setContentsMargins(0, 0, 0, 0);
-  le->addWidget(rotulo("Representação Textual de todos XML recebidos (Válidos e com Erros)", esquerda));
-  reXMLRec = nomeado(new QPlainTextEdit(esquerda), "reXMLRec");
-  reXMLRec->setReadOnly(true);
-  reXMLRec->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  le->addWidget(reXMLRec);
-
-  auto* meio = new QWidget(divisor);
-  auto* lm = new QVBoxLayout(meio);
-  lm->setContentsMargins(0, 0, 0, 0);
-  lm->addWidget(rotulo("Representação em Árvore", meio));
-  trvDadosXML = nomeado(new QTreeWidget(meio), "trvDadosXML");
-  trvDadosXML->setHeaderHidden(true);
-  lm->addWidget(trvDadosXML);
-
-  auto* direita = new QWidget(divisor);
-  auto* ld = new QVBoxLayout(direita);
-  ld->setContentsMargins(0, 0, 0, 0);
-  ld->addWidget(rotulo("Mensagens", direita));
-  lberro = nomeado(new QListWidget(direita), "lberro");
-  ld->addWidget(lberro);
-  btn_Limpar = nomeado(new QPushButton("Limpar", direita), "btn_Limpar");
-  ld->addWidget(btn_Limpar);
-
-  divisor->setStretchFactor(0, 3);
-  divisor->setStretchFactor(1, 3);
-  divisor->setStretchFactor(2, 2);
-  return divisor;
 }
 
 void JanelaPrincipal::FormCreate() {
@@ -243,7 +238,9 @@ void JanelaPrincipal::FormCreate() {
   edChave->setText(qs(c.ArquivoChave));
   PG_Comandos->prepara(c.DiretorioImportacao, c.VersaoKVT);
   versaoAntiga_ = c.VersaoKVT < 6;
-  for (const std::string& linha : sessao_->lberro()) lberro->addItem(qs(linha));
+  for (std::size_t i = 0; i < sessao_->lberro().size(); ++i)
+    acrescentaMensagem(sessao_->lberro()[i], sessao_->lberroInfo()[i].documento, sessao_->lberroInfo()[i].destaque);
+  lbSituacao->setText(qs(sessao_->situacao()));
   atualizaContadores();
   atualizaEstado();
   if (c.AutoConectar) btnConnectClick();
@@ -269,13 +266,11 @@ void JanelaPrincipal::atualizaContadores() {
   lbUltEvtProc->setText(QString::number(s.UltimoTeleEventoProcessado()));
 }
 
-void JanelaPrincipal::acrescentaNo(const NoArvore& no) { trvDadosXML->addTopLevelItem(itemDoNo(no)); }
-
 void JanelaPrincipal::mostraCaixa(bool erro, const std::string& titulo, const std::string& texto) {
   // Not exec(): the box is modal to the window but the event loop keeps
   // serving the socket and the timers.
-  auto* caixa = new QMessageBox(erro ? QMessageBox::Critical : QMessageBox::Warning, qs(titulo), qs(texto),
-                                QMessageBox::Ok, this);
+  auto* caixa = new CaixaMensagem(erro ? CaixaMensagem::Tipo::Erro : CaixaMensagem::Tipo::Aviso, qs(titulo),
+                                  qs(texto), this);
   caixa->setAttribute(Qt::WA_DeleteOnClose);
   caixa->open();
 }
@@ -299,9 +294,12 @@ void JanelaPrincipal::abreLogin() {
   if (frmLogin_) return;
   frmLogin_ = new TfrmLogin(this);
   frmLogin_->setAttribute(Qt::WA_DeleteOnClose);
-  connect(frmLogin_, &QDialog::finished, this, [this] {
+  // Only "&Enviar" sends: "&Cancela", Escape and the title bar's close
+  // cancel the log-in.
+  connect(frmLogin_, &QDialog::finished, this, [this](int resultado) {
     TfrmLogin* f = frmLogin_;
     frmLogin_ = nullptr;
+    if (resultado != QDialog::Accepted) return;
     const std::string operador = cp(f->edOperador->text());
     const std::string senha = cp(f->edSenha->text());
     if (!operador.empty() && !senha.empty())

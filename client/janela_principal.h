@@ -1,22 +1,30 @@
 #pragma once
 
 // The main window of KVTClient: a view of SessaoCliente. It shows the
-// connection and log-in controls, the counters, and every document received
-// or sent as text, as a tree and in the message list.
+// connection and log-in controls, the counters with the live chart of
+// documents per second, and every document received or sent as text, as a
+// tree and in the message list, under a filter bar; the status bar says how
+// the connection stands.
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <memory>
 #include <string>
 
+#include "client/caixa_mensagem.h"
+#include "client/documentos_exibidos.h"
+#include "client/grafico_taxa.h"
 #include "client/painel_comandos.h"
 #include "client/sessao_cliente.h"
 #include "client/simulador.h"
@@ -60,6 +68,16 @@ class JanelaPrincipal : public QMainWindow {
   QLabel* lbNumXMLEnv;
   QLabel* lbBytes_Enviados;
   QLabel* lbUltEvtProc;
+  GraficoTaxa* graficoTaxa;
+  // --- filter bar over the tree and the message list
+  QLineEdit* edFiltroCodMsg;
+  QLineEdit* edFiltroIdTerminal;
+  QLineEdit* edFiltroTexto;
+  QPushButton* btnLimparFiltro;
+  QLabel* lbFiltro;
+  QPushButton* btnSalvarRecebidos;
+  // --- status bar
+  QLabel* lbSituacao;
   // --- display areas
   QPlainTextEdit* reXMLRec;
   QTreeWidget* trvDadosXML;
@@ -81,6 +99,24 @@ class JanelaPrincipal : public QMainWindow {
   void btnLoginClick();
   void btn_LimparClick();
 
+  // The filter bar's criteria, and applying them to the tree and the list.
+  FiltroDocumentos filtro() const;
+  void aplicaFiltro();
+  // "Copiar nó" and "Copiar documento" of the tree's context menu.
+  void copiaNo(QTreeWidgetItem* item);
+  void copiaDocumento(QTreeWidgetItem* item);
+  // "Salvar recebidos...": the file dialog, and the saving itself (the
+  // received documents the filter shows); false and the error box when the
+  // file cannot be written.
+  void btnSalvarRecebidosClick();
+  bool salvaRecebidos(const std::string& caminho);
+  QFileDialog* dialogoSalvar() const { return dialogoSalvar_.data(); }
+  // The live chart's one-second timer (tests call it directly).
+  void tmrGraficoTimer();
+  // The size the window opens with: every tab of the composer and every
+  // area whole, as large as the screen comfortably allows.
+  QSize tamanhoPadrao() const;
+
  protected:
   void closeEvent(QCloseEvent* e) override;
 
@@ -92,6 +128,11 @@ class JanelaPrincipal : public QMainWindow {
   QWidget* montaStatus();
   QWidget* montaExibicao();
   QWidget* montaEnvio();
+  QWidget* montaFiltro();
+  void menuArvore(const QPoint& ponto);
+  int contaVisiveis() const;
+  void acrescentaTexto(const std::string& texto);
+  void acrescentaMensagem(const std::string& linha, std::int64_t documento, bool destaque);
   void atualizaEstado();
   void atualizaContadores();
   void acrescentaNo(const NoArvore& no);
@@ -105,6 +146,8 @@ class JanelaPrincipal : public QMainWindow {
   TfrmLogin* frmLogin_ = nullptr;
   bool fechado_ = false;
   bool versaoAntiga_ = false;
+  QPointer<QFileDialog> dialogoSalvar_;
+  QTimer tmrGrafico_;
 };
 
 }  // namespace kvt::cliente

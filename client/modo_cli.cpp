@@ -101,15 +101,6 @@ std::optional<OpcoesCli> LeOpcoesCli(const std::vector<std::string>& args, std::
   return o;
 }
 
-namespace {
-
-bool ehRespostaLogin(const std::string& documento) {
-  xml::Document doc;
-  return doc.parse(documento) && doc.root().child("CODMSG").value() == "-58";
-}
-
-}  // namespace
-
 std::string LinhaDoDocumento(const std::string& documento) {
   std::string linha = documento;
   for (char& c : linha)
@@ -123,6 +114,8 @@ ModoCli::ModoCli(OpcoesCli opcoes, ConfiguracaoCliente cfg, std::string programD
   // The log-in is the command line's, not the log-in window's.
   cfg.EnviarLogin = opcoes_.operador ? "SIM" : "NAO";
   cfg.VersaoKVT = 6;
+  // the command line ends with its connection: it never reconnects
+  cfg.ReconexaoAutomatica = "NAO";
   if (!opcoes_.host.empty()) cfg.IP = opcoes_.host;
   if (!opcoes_.porta.empty()) cfg.Porta = opcoes_.porta;
   if (opcoes_.tls) cfg.UsarTLS = true;
@@ -133,8 +126,6 @@ ModoCli::ModoCli(OpcoesCli opcoes, ConfiguracaoCliente cfg, std::string programD
   if (!opcoes_.key.empty()) cfg.ArquivoChave = arquivo(opcoes_.key);
   sessao_ = std::make_unique<SessaoCliente>(std::move(cfg), std::move(programDir));
   tmrLimite_.setSingleShot(true);
-  tmrLogin_.setSingleShot(true);
-  tmrLogin_.setInterval(kEsperaLoginMs);
 
   connect(sessao_.get(), &SessaoCliente::estadoMudou, this, [this] {
     if (sessao_->estado() == EstadoConexao::Conectado && !opcoes_.operador && !enviosIniciados_) conectado();
@@ -146,9 +137,12 @@ ModoCli::ModoCli(OpcoesCli opcoes, ConfiguracaoCliente cfg, std::string programD
     mensagem("conectado a " + sessao_->configuracao().IP + ":" + sessao_->configuracao().Porta +
              "; login de " + *opcoes_.operador);
     sessao_->enviaLogin(*opcoes_.operador, opcoes_.senha, false);
-    tmrLogin_.start();
   });
   connect(sessao_.get(), &SessaoCliente::logado, this, [this] { logado(); });
+  // a refusal of this client's own log-in (another connection's -58 is
+  // ignored by the session), or no reply within the session's wait
+  connect(sessao_.get(), &SessaoCliente::loginRecusado, this,
+          [this](const std::string& texto) { termina(kSaidaLoginRecusado, texto); });
   connect(sessao_.get(), &SessaoCliente::documentoRecebido, this,
           [this](const DocumentoRecebido& d, bool valido) { recebido(d, valido); });
   connect(sessao_.get(), &SessaoCliente::aviso, this, [this](const std::string&, const std::string& texto) {
@@ -164,10 +158,6 @@ ModoCli::ModoCli(OpcoesCli opcoes, ConfiguracaoCliente cfg, std::string programD
     else
       termina(kSaidaOk);
   });
-  connect(&tmrLogin_, &QTimer::timeout, this, [this] {
-    termina(kSaidaLoginRecusado, "o KVT não confirmou o login de "_cp + *opcoes_.operador +
-                                     " em 10 s (sem resposta -58 com StsLogin 0)");
-  });
 }
 
 void ModoCli::mensagem(const std::string& texto) {
@@ -180,7 +170,6 @@ void ModoCli::termina(int codigo, const std::string& texto) {
   if (terminado_) return;
   terminado_ = true;
   tmrLimite_.stop();
-  tmrLogin_.stop();
   if (!texto.empty()) mensagem(texto);
   std::fflush(saida_);
   emit terminou(codigo);
@@ -215,25 +204,18 @@ void ModoCli::conectado() {
 void ModoCli::logado() {
   aguardandoLogin_ = false;
   enviosIniciados_ = true;
-  tmrLogin_.stop();
   mensagem("login aceito: " + sessao_->lb_login());
   if (!textoEnvio_.empty()) sessao_->enviaTexto(textoEnvio_);
   textoEnvio_.clear();
 }
 
-void ModoCli::recebido(const DocumentoRecebido& d, bool valido) {
+void ModoCli::recebido(const DocumentoRecebido& d, bool /*valido*/) {
   // one read may carry more documents than were asked for
   if (terminado_) return;
   const std::string linha = LinhaDoDocumento(d.original) + "\n";
   std::fputs(linha.c_str(), saida_);
   std::fflush(saida_);
   ++recebidos_;
-  // A -58 reply that did not log in is a refusal (the server may also say
-  // nothing at all: then the log-in wait ends it).
-  if (valido && aguardandoLogin_ && ehRespostaLogin(d.texto)) {
-    termina(kSaidaLoginRecusado, "login de "_cp + *opcoes_.operador + " recusado pelo KVT");
-    return;
-  }
   if (opcoes_.count && recebidos_ >= *opcoes_.count) termina(kSaidaOk);
 }
 

@@ -55,8 +55,6 @@ class ModoCli : public QObject {
   Q_OBJECT
 
  public:
-  static constexpr int kEsperaLoginMs = 10000;
-
   ModoCli(OpcoesCli opcoes, ConfiguracaoCliente cfg, std::string programDir, std::FILE* saida = stdout,
           std::FILE* erros = stderr, QObject* parent = nullptr);
   // Reads the files to send and connects; the end comes through terminou().
@@ -83,7 +81,6 @@ class ModoCli : public QObject {
   bool enviosIniciados_ = false;
   bool terminado_ = false;
   QTimer tmrLimite_;
-  QTimer tmrLogin_;
 };
 
 }  // namespace kvt::cliente

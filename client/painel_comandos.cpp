@@ -91,7 +91,8 @@ void PainelComandos::selecionaItem(QGroupBox* grupo, int indice) {
 QGroupBox* PainelComandos::grupoRadio(const char* nome, const std::string& titulo,
                                       const std::vector<std::string>& itens, int inicial, QWidget* pai) {
   auto* g = nomeado(new QGroupBox(qs(titulo), pai), nome);
-  auto* l = new QVBoxLayout(g);
+  // the items side by side: the tab stays low enough for every area to show
+  auto* l = new QHBoxLayout(g);
   for (std::size_t i = 0; i < itens.size(); ++i) {
     auto* b = new QRadioButton(qs(itens[i]), g);
     b->setObjectName(QString("%1_%2").arg(nome).arg(i));
@@ -237,6 +238,11 @@ QWidget* PainelComandos::montaConfiguracoes() {
   elp->addWidget(ed_Titulo, 0, 3);
   elp->addWidget(chk_ListaParadas, 1, 2, 1, 2);
   elp->addWidget(chk_NaturezaOperacao, 2, 2, 1, 2);
+  // the group keeps its room while hidden, so that showing it for -28 cuts
+  // nothing of the tab
+  QSizePolicy politica = gb_ELP->sizePolicy();
+  politica.setRetainSizeWhenHidden(true);
+  gb_ELP->setSizePolicy(politica);
   gb_ELP->hide();
   mem_trans = area("mem_trans", true, p);
 
@@ -245,15 +251,15 @@ QWidget* PainelComandos::montaConfiguracoes() {
   campos->addRow(QString::fromUtf8("Perfis de Configuração:"), cmb_OpcaoConf);
   campos->addRow(QString::fromUtf8("Id Operação:"), ed_Operacao);
   campos->addRow(QString::fromUtf8("Id Configuração:"), ed_Configuracao);
-  auto* radios = new QHBoxLayout;
-  radios->addWidget(rg_caracteristica);
-  radios->addWidget(rg_atendimento);
-  radios->addWidget(rg_sobreposicao);
-  auto* esquerda = new QVBoxLayout;
-  esquerda->addLayout(campos);
-  esquerda->addLayout(radios);
-  esquerda->addWidget(gb_ELP);
-  esquerda->addStretch(1);
+  auto* radios = new QGridLayout;
+  radios->addWidget(rg_caracteristica, 0, 0);
+  radios->addWidget(rg_atendimento, 0, 1);
+  radios->addWidget(rg_sobreposicao, 1, 0, 1, 2);
+  auto* esquerda = new QGridLayout;
+  esquerda->addLayout(campos, 0, 0);
+  esquerda->addLayout(radios, 0, 1);
+  esquerda->addWidget(gb_ELP, 1, 0, 1, 2);
+  esquerda->setRowStretch(2, 1);
   auto* l = new QHBoxLayout(p);
   l->addLayout(esquerda, 3);
   l->addWidget(mem_trans, 2);

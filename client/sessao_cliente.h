@@ -12,12 +12,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "client/arvore_xml.h"
 #include "client/config_cliente.h"
+#include "client/documentos_exibidos.h"
 #include "client/recepcao.h"
+#include "client/taxa_recepcao.h"
 #include "client/texto_envio.h"
 
 namespace kvt::db {
@@ -41,6 +44,7 @@ class SessaoCliente : public QObject {
   static constexpr std::size_t kMaxCaracteresTexto = 90000;
   static constexpr int kEsperaDocumentoMs = 9999;
   static constexpr int kIntervaloEnvioMs = 1000;
+  static constexpr int kEsperaLoginMs = 10000;
 
   // programDir: the folder of KVTCLIENT.INI and KVTCLIENT.LOG.
   SessaoCliente(ConfiguracaoCliente cfg, std::string programDir, QObject* parent = nullptr);
@@ -61,6 +65,8 @@ class SessaoCliente : public QObject {
   bool envioHabilitado() const { return envioHabilitado_; }
   bool loginVisivel() const { return loginVisivel_; }
   const std::string& lb_login() const { return lb_login_; }
+  // One line for the status bar: the connection, the log-in, a loss.
+  const std::string& situacao() const { return situacao_; }
 
   // --- log-in
   // Sends the -27 document when both fields are filled; false (and the warning
@@ -69,6 +75,17 @@ class SessaoCliente : public QObject {
   // The "&Login" button: the warning box when not connected, else asks the
   // view for the log-in window (pedeLogin).
   void btnLoginClick();
+  // The log-in whose -58 reply is awaited (after enviaLogin, until the reply
+  // or the end of the wait).
+  const std::optional<std::string>& loginAguardado() const { return loginAguardado_; }
+  bool aguardandoRespostaLogin() const { return tmrLogin_.isActive(); }
+  // End of the wait for the -58 reply (tests call it directly).
+  void tmrLoginTimer();
+
+  // --- automatic reconnection (ReconexaoAutomatica=SIM)
+  bool reconexaoAgendada() const { return tmrReconexao_.isActive(); }
+  // The reconnection timer's handler (tests call it directly).
+  void tmrReconexaoTimer();
 
   // --- sending
   // Lower-cases the text and sends its documents one second apart (the first
@@ -92,6 +109,15 @@ class SessaoCliente : public QObject {
   void btn_LimparClick();
   const std::string& reXMLRec() const { return reXMLRec_; }
   const std::vector<std::string>& lberro() const { return lberro_; }
+  // The document each line of the message list is about (kSemDocumento for
+  // none) and whether the line stands out (an error reply of the server).
+  const std::vector<LinhaMensagem>& lberroInfo() const { return lberroInfo_; }
+  // Every document validated (received and sent), the last ones.
+  const DocumentosExibidos& documentos() const { return documentos_; }
+  // Valid documents received per second (the live chart).
+  TaxaRecepcao& taxaRecepcao() { return taxa_; }
+  // Adds a line of the client's own to the message list.
+  void registraMensagem(const std::string& linha, bool destaque = false);
   const ArvoreXML& trvDadosXML() const { return arvore_; }
   std::int64_t NumXMLRecebidos() const { return numXMLRecebidos_; }
   std::int64_t NumXMLEnviados() const { return numXMLEnviados_; }
@@ -100,7 +126,9 @@ class SessaoCliente : public QObject {
   std::int32_t UltimoTeleEventoProcessado() const { return cfg_.ULTIMO_NUM_SEQ_PROCESSADO; }
 
   // The validation routine: parses, adds the lines to the message list.
-  bool Valida(const std::string& documento, const std::string& origem, xml::Document* saida = nullptr);
+  // original: the document in the server's letter case (received ones).
+  bool Valida(const std::string& documento, const std::string& origem, xml::Document* saida = nullptr,
+              const std::string* original = nullptr);
   // The tree routine: adds a parsed document and applies both size limits.
   void AdicionaNaArvore(const xml::Document& documento);
 
@@ -115,7 +143,7 @@ class SessaoCliente : public QObject {
   void contadoresMudaram();
   void textoAcrescentado(const std::string& texto);
   void textoLimpo();
-  void mensagemAcrescentada(const std::string& linha);
+  void mensagemAcrescentada(const std::string& linha, std::int64_t documento, bool destaque);
   void mensagensLimpas();
   void noAcrescentado(const kvt::cliente::NoArvore& no);
   void arvoreLimpa();
@@ -125,6 +153,11 @@ class SessaoCliente : public QObject {
   void logado();
   // the server closed the connection (not the client, not a failure)
   void conexaoEncerrada();
+  // a connection that was open is gone (closed by the server or broken)
+  void conexaoPerdida();
+  // this client's log-in was refused or got no reply in time
+  void loginRecusado(const std::string& texto);
+  void situacaoMudou();
   void documentoRecebido(const kvt::cliente::DocumentoRecebido& documento, bool valido);
   void documentoEnviado(const std::string& documento);
 
@@ -133,10 +166,14 @@ class SessaoCliente : public QObject {
   void csKVTPLUSDisconnect();
   void csKVTPLUSError(QAbstractSocket::SocketError erro);
   void falhaTls();
+  void abreConexao();
+  void perdeConexao(const std::string& motivo);
+  void mudaSituacao(const std::string& texto);
+  std::string enderecoServidor() const;
   void resetaControles();
   void trataDocumentoRecebido(const DocumentoRecebido& doc);
   void verificaLogin(const xml::Document& documento);
-  void acrescentaMensagem(const std::string& linha);
+  void acrescentaMensagem(const std::string& linha, std::int64_t documento, bool destaque);
   void acrescentaTexto(const std::string& texto);
   void gravaLog(const std::string& texto);
   void escreve(const std::string& bytes);
@@ -150,16 +187,34 @@ class SessaoCliente : public QObject {
   QList<QSslError> errosTls_;  // why the server's certificate did not verify
   QTimer tmrEspera_;
   QTimer tmrEnvio_;
+  QTimer tmrLogin_;
+  QTimer tmrReconexao_;
   EstadoConexao estado_ = EstadoConexao::Desconectado;
   bool envioHabilitado_ = false;
   bool loginVisivel_ = false;
   std::string lb_login_;
+  std::string situacao_ = "Desconectado";
+  // the address of the last "&Conectar", for the reconnection
+  std::string ip_;
+  quint16 porta_ = 0;
+  bool reconectando_ = false;
+  std::optional<std::string> loginAguardado_;
+  // the log-in last accepted on this run, kept in memory only, sent again
+  // after a reconnection
+  struct Credenciais {
+    std::string operador, senha;
+    bool enviarUltimo = false;
+  };
+  std::optional<Credenciais> enviado_, aceito_;
 
   TextoRecebido textoRecebido_;
   TextoEnvio textoEnvio_;
 
   std::string reXMLRec_;
   std::vector<std::string> lberro_;
+  std::vector<LinhaMensagem> lberroInfo_;
+  DocumentosExibidos documentos_;
+  TaxaRecepcao taxa_;
   ArvoreXML arvore_;
   std::int64_t numXMLRecebidos_ = 0;
   std::int64_t numXMLEnviados_ = 0;

@@ -3,6 +3,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "client/compositor.h"
 #include "client/formato.h"
 #include "client/modelos_telecomando.h"
 #include "client/sessao_cliente.h"
@@ -21,6 +22,15 @@ namespace {
 const db::SqlText& sqlVeiculosSimulador() {
   static const db::SqlText sql{"select IdTerminal\r\nfrom tVeiculo", "SELECT IdTerminal FROM tVeiculo"};
   return sql;
+}
+
+// A number field of the simulator, read or refused with the field's name.
+std::int32_t inteiroDoCampo(const std::string& texto, const char* campo) {
+  try {
+    return StrToInt(texto);
+  } catch (const ErroFormato&) {
+    throw ErroFormato("Simulador de Telecomandos, campo \"" + std::string(campo) + "\": " + TextoInteiroInvalido(texto));
+  }
 }
 
 }  // namespace
@@ -48,7 +58,7 @@ void SimuladorTeleCmd::btnIniciarSimulacaoClick(const std::string& intervalo, bo
   seq_ = 1;
   contMinuto_ = 0;
   inicioMinuto_ = clk::tickCount();
-  const std::int32_t ms = StrToInt(intervalo);
+  const std::int32_t ms = inteiroDoCampo(intervalo, "Intervalo entre TeleCmd em mili segundos");
   if (ms <= kIntervaloMinimoMs) return;
   todos_ = todos;
   veiculos_.clear();
@@ -80,7 +90,7 @@ void SimuladorTeleCmd::tmrSimuladorTeleCmdTimer() {
     idTerminal = veiculos_[veiculoAtual_];
     veiculoAtual_ = (veiculoAtual_ + 1) % veiculos_.size();
   } else {
-    idTerminal = StrToInt(c.IdTerminal);
+    idTerminal = inteiroDoCampo(c.IdTerminal, "IdTerminal");
   }
   const std::string& entrada =
       ListasTelecomando::listas().rotacaoSimulador[static_cast<std::size_t>(seq_) % 11];

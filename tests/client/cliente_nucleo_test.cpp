@@ -3,13 +3,17 @@
 // sending cutter and KVTCLIENT.LOG.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <random>
 
 #include "client/arvore_xml.h"
 #include "client/config_cliente.h"
+#include "client/documentos_exibidos.h"
 #include "client/log_cliente.h"
 #include "client/login_cliente.h"
 #include "client/recepcao.h"
+#include "client/taxa_recepcao.h"
 #include "client/texto_envio.h"
 #include "client/validacao.h"
 #include "platform/ini/ini_file.h"
@@ -51,6 +55,8 @@ TEST(ConfiguracaoCliente, MissingFileGivesEveryDefault) {
   EXPECT_EQ(c.ULTIMO_NUM_SEQ_PROCESSADO, 0);
   EXPECT_EQ(c.dbZenthora, "");
   EXPECT_FALSE(c.UsarTLS);
+  EXPECT_FALSE(c.reconectaSozinho());  // the reconnection is asked for, never assumed
+  EXPECT_EQ(c.intervaloReconexaoMs(), 5000);
 }
 
 TEST(ConfiguracaoCliente, WritesBackOnlyItsKeysAndKeepsTheRest) {
@@ -58,7 +64,8 @@ TEST(ConfiguracaoCliente, WritesBackOnlyItsKeysAndKeepsTheRest) {
   const std::string path = dir.file("KVTCLIENT.INI");
   test::writeFile(path,
                   "; comentário\r\n[Geral]\r\nIP=10.0.0.1\r\nEnviarLogin=sim\r\nGravarLog=Sim\r\nVersaoKVT=5\r\n"
-                  "AutoConectar=1\r\nUsarTLS=1\r\nArquivoCA=ca.crt\r\n[BANCOS]\r\ndbZenthora=sqlite:/x/zenthora.db\r\n");
+                  "AutoConectar=1\r\nUsarTLS=1\r\nArquivoCA=ca.crt\r\nReconexaoAutomatica=sim\r\nIntervaloReconexao=0\r\n"
+                  "[BANCOS]\r\ndbZenthora=sqlite:/x/zenthora.db\r\n");
   ini::IniFile ini(path);
   ConfiguracaoCliente c = LeConfiguracao(ini);
   EXPECT_EQ(c.IP, "10.0.0.1");
@@ -70,6 +77,8 @@ TEST(ConfiguracaoCliente, WritesBackOnlyItsKeysAndKeepsTheRest) {
   EXPECT_TRUE(c.UsarTLS);
   EXPECT_EQ(c.ArquivoCA, "ca.crt");
   EXPECT_EQ(c.ArquivoCertificado, "");
+  EXPECT_TRUE(c.reconectaSozinho());
+  EXPECT_EQ(c.intervaloReconexaoMs(), 1000);  // at least a second
 
   c.Porta = "12001";
   c.UsarTLS = false;
@@ -299,6 +308,107 @@ TEST(LoginCliente, ReplyCheck) {
     EXPECT_EQ(v.ultimoTeleEvento, c.ultimo);
     EXPECT_EQ(v.nomeOperador, c.nome);
   }
+}
+
+// Only the reply to this client's own log-in logs it in: one must be in
+// wait, and a reply that names a log-in must name that one.
+TEST(LoginCliente, OwnReplyIsRecognisedByTheLogInInWait) {
+  struct Caso {
+    const char* corpo;
+    std::optional<std::string> aguardado;
+    bool proprio;
+  };
+  const std::vector<Caso> casos = {
+      {"<codmsg> -58 </codmsg> <nomeoperador> Ana </nomeoperador> <stslogin> 0 </stslogin>", "ADMIN", true},
+      {"<codmsg> -58 </codmsg> <nomeoperador> Ana </nomeoperador> <stslogin> 0 </stslogin>", std::nullopt, false},
+      {"<codmsg> -58 </codmsg> <loginoperador> admin </loginoperador> <stslogin> 0 </stslogin>", "ADMIN", true},
+      {"<codmsg> -58 </codmsg> <loginoperador> supervisor </loginoperador> <stslogin> 0 </stslogin>", "ADMIN", false},
+      {"<codmsg> -58 </codmsg> <loginoperador> admin </loginoperador> <stslogin> 2 </stslogin>", "ADMIN", true},
+      {"<codmsg> -40 </codmsg> <loginoperador> admin </loginoperador>", "ADMIN", false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.corpo);
+    const auto doc = parse(std::string("<teleevento>") + c.corpo + "</teleevento>");
+    EXPECT_EQ(RespostaDoProprioLogin(VerificaRespostaLogin(doc.root()), c.aguardado), c.proprio);
+  }
+  EXPECT_EQ(TextoLoginRecusado("ADMIN", 2), "Login de ADMIN recusado pelo KVT (StsLogin 2: senha não confere)"_cp);
+  EXPECT_EQ(TextoLoginRecusado("ADMIN", 9), "Login de ADMIN recusado pelo KVT (StsLogin 9)");
+}
+
+// ---------------------------------------------------- the documents shown
+
+TEST(FiltroDocumentos, ByCodMsgIdTerminalAndAnyText) {
+  DocumentoExibido evento;
+  evento.recebido = true;
+  evento.codMsg = "5c";
+  evento.idTerminal = "1e240";
+  evento.texto = "<TeleEvento> <CodMsg> 5C </CodMsg> <Texto> Baú Lacrado </Texto> </TeleEvento>"_cp;
+  DocumentoExibido semTerminal;
+  semTerminal.codMsg = "-1";
+  semTerminal.texto = "<telecomando><codmsg>-1</codmsg></telecomando>";
+  struct Caso {
+    FiltroDocumentos filtro;
+    bool evento, semTerminal;
+  };
+  const std::vector<Caso> casos = {
+      {{}, true, true},
+      {{" 5C ", "", ""}, true, false},
+      {{"5", "", ""}, false, false},  // equal, not a prefix
+      {{"", "1E240", ""}, true, false},
+      {{"", "123456", ""}, true, false},  // the decimal value
+      {{"", "123", ""}, false, false},
+      {{"", "", "BAÚ LACRADO"_cp}, true, false},
+      {{"", "", "codmsg"}, true, true},
+      {{"5c", "123456", "baú"_cp}, true, false},
+      {{"5c", "123456", "aberto"}, false, false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.filtro.codMsg + "|" + c.filtro.idTerminal + "|" + c.filtro.texto);
+    EXPECT_EQ(c.filtro.aceita(evento), c.evento);
+    EXPECT_EQ(c.filtro.aceita(semTerminal), c.semTerminal);
+    EXPECT_EQ(c.filtro.aceitaLinha("linha", &evento), c.evento);
+  }
+  // a line about no document: only a filter of text it contains keeps it
+  EXPECT_TRUE(FiltroDocumentos{}.aceitaLinha("Conexão perdida"_cp, nullptr));
+  EXPECT_TRUE((FiltroDocumentos{"", "", "PERDIDA"}).aceitaLinha("Conexão perdida"_cp, nullptr));
+  EXPECT_FALSE((FiltroDocumentos{"-40", "", ""}).aceitaLinha("Conexão perdida"_cp, nullptr));
+}
+
+TEST(DocumentosExibidos, KeepsTheLastOnesAndGivesTheReceivedOnesForAFile) {
+  DocumentosExibidos docs;
+  DocumentoExibido d;
+  for (std::size_t i = 0; i < DocumentosExibidos::kMaxDocumentos + 2; ++i) {
+    d.recebido = i % 2 == 0;
+    d.codMsg = std::to_string(i % 3);
+    d.texto = "doc" + std::to_string(i);
+    EXPECT_EQ(docs.adiciona(d), static_cast<std::int64_t>(i));
+  }
+  EXPECT_EQ(docs.todos().size(), DocumentosExibidos::kMaxDocumentos);
+  EXPECT_EQ(docs.documento(0), nullptr);  // forgotten
+  EXPECT_EQ(docs.documento(1), nullptr);
+  ASSERT_NE(docs.documento(2), nullptr);
+  EXPECT_EQ(docs.documento(2)->texto, "doc2");
+  EXPECT_EQ(docs.documento(5001)->texto, "doc5001");
+  EXPECT_EQ(docs.documento(5002), nullptr);
+  const std::string recebidos = docs.TextoRecebidos(FiltroDocumentos{"0", "", ""});
+  EXPECT_EQ(recebidos.substr(0, 13), "doc6\r\ndoc12\r\n");  // received (even) with CodMsg 0 (multiple of 3)
+  EXPECT_EQ(docs.contaRecebidos(FiltroDocumentos{"0", "", ""}), 833u);
+}
+
+TEST(TaxaRecepcao, CountsPerSecondOverTheLastMinute) {
+  TaxaRecepcao t;
+  const std::uint32_t inicio = 0xFFFFF000u;  // across the tick's wrap
+  t.registra(inicio);
+  t.registra(inicio + 999);
+  t.registra(inicio + 1000);
+  t.registra(inicio + 3500);
+  const auto s = t.serie(inicio + 3999);
+  ASSERT_EQ(s.size(), TaxaRecepcao::kSegundos);
+  EXPECT_EQ((std::vector<std::uint32_t>(s.end() - 4, s.end())), (std::vector<std::uint32_t>{2, 1, 0, 1}));
+  EXPECT_EQ(t.serie(inicio + 4000).back(), 0u);
+  // a minute of silence empties it
+  const auto vazia = t.serie(inicio + 70000);
+  EXPECT_EQ(std::count(vazia.begin(), vazia.end(), 0u), static_cast<long>(TaxaRecepcao::kSegundos));
 }
 
 // ------------------------------------------------------------------ sending

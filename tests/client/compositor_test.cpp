@@ -2,6 +2,9 @@
 // lists, and the document each tab composes from its fields.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "client/compositor.h"
 #include "client/formato.h"
 #include "client/modelos_telecomando.h"
@@ -192,7 +195,7 @@ TEST(ComporTelecomando, ValuesOfEachTab) {
   EXPECT_EQ(valor(doc, "CodMsg"), "E3");
   EXPECT_EQ(valor(doc, "IdSeqMsg"), "99998");  // the short range off the first tab
   c.cmb_codmsgtroca = "";
-  EXPECT_THROW(compoe(Aba::Troca, c), ErroFormato);
+  EXPECT_THROW(compoe(Aba::Troca, c), ErroComposicao);
 
   c.ed_idautorizacao = "";
   const Composicao semId = ComporTelecomando(Aba::Autorizacoes, c, maximo, "x");
@@ -260,21 +263,61 @@ TEST(ComporTelecomando, ValuesOfEachTab) {
   EXPECT_EQ(compoe(Aba::Seguranca, c), c.mem_seg_eletr);
 }
 
-TEST(ComporTelecomando, EditedTemplateThatNoLongerMatchesRaisesAndNumberFieldsMustBeNumbers) {
-  CamposComposicao c = padrao();
-  c.mem_normal = ModeloNormal(c.cmb_codmsg) + "<Extra>%d</Extra>";
-  EXPECT_THROW(compoe(Aba::Normais, c), ErroFormato);
-  c = padrao();
-  c.mem_controle = "<Telecomando><CodMsg>%d</CodMsg></Telecomando>";  // a number where a text goes
-  EXPECT_THROW(compoe(Aba::Controle, c), ErroFormato);
-  c = padrao();
-  c.IdTerminal = "12x";
-  try {
-    compoe(Aba::Normais, c);
-    ADD_FAILURE();
-  } catch (const ErroFormato& e) {
-    EXPECT_STREQ(e.what(), "'12x' is not a valid integer value");
+// What a composition that cannot be sent says: the tab, and the field or the
+// line of the template, in Portuguese.
+TEST(ComporTelecomando, EditedTemplateThatNoLongerMatchesAndNumberFieldsNameTheTabAndTheField) {
+  const auto erro = [](Aba aba, const CamposComposicao& c) -> std::string {
+    try {
+      compoe(aba, c);
+    } catch (const ErroComposicao& e) {
+      return e.what();
+    }
+    return "(composto)";
+  };
+  struct Caso {
+    Aba aba;
+    std::function<void(CamposComposicao&)> muda;
+    std::string esperado;
+  };
+  const std::vector<Caso> casos = {
+      {Aba::Normais, [](CamposComposicao& c) { c.IdTerminal = "12x"; },
+       "Aba \"Telecomandos Normais\", campo \"IdTerminal\": '12x' não é um número inteiro válido."_cp},
+      {Aba::Mensagens,
+       [](CamposComposicao& c) {
+         c.cbMensagem = TipoMensagem::PreDefinida;
+         c.mem_msg = ModeloMensagem(TipoMensagem::PreDefinida);
+         c.ed_msg_pre = "";
+       },
+       "Aba \"Mensagens\", campo \"Id Msg Pre\": está vazio; digite um número inteiro."_cp},
+      {Aba::Autorizacoes, [](CamposComposicao& c) { c.ed_idautorizacao = "cinco"; },
+       "Aba \"Autorizações\", campo \"Tag Id Autorização\": 'cinco' não é um número inteiro válido."_cp},
+      {Aba::Configuracoes,
+       [](CamposComposicao& c) {
+         c.cmb_configuracoes = "-3 : Associar Operação"_cp;
+         c.mem_trans = ModeloConfiguracao(c.cmb_configuracoes);
+         c.ed_Operacao = "";
+       },
+       "Aba \"Configurações\", campo \"Id Operação\": está vazio; digite um número inteiro."_cp},
+      {Aba::Troca, [](CamposComposicao& c) { c.cmb_codmsgtroca = " "; },
+       "Aba \"Troca Operadora Celular\", campo \"Valor da Tag CodMsg\": está vazio; digite um número inteiro."_cp},
+  };
+  for (const Caso& caso : casos) {
+    CamposComposicao c = padrao();
+    caso.muda(c);
+    EXPECT_EQ(erro(caso.aba, c), caso.esperado);
   }
+
+  // a template edited out of step: the tab, the format and its line, the template
+  CamposComposicao c = padrao();
+  c.mem_normal = ModeloNormal(c.cmb_codmsg) + "\r\n  <Extra>%5d</Extra>";
+  const std::string linhas = std::to_string(1 + std::count(c.mem_normal.begin(), c.mem_normal.end(), '\n'));
+  EXPECT_EQ(erro(Aba::Normais, c), "Aba \"Telecomandos Normais\": o modelo não corresponde mais aos valores da aba; "
+                                   "o formato \"%5d\" da linha "_cp + linhas +
+                                       " é inválido ou não combina com o valor que lhe cabe. Nada foi enviado.\r\n"
+                                       "\r\nModelo:\r\n"_cp + c.mem_normal);
+  c = padrao();
+  c.mem_controle = "<Telecomando>\r\n<CodMsg>%d</CodMsg></Telecomando>";  // a number where a text goes
+  EXPECT_NE(erro(Aba::Controle, c).find("o formato \"%d\" da linha 2 "), std::string::npos) << erro(Aba::Controle, c);
 }
 
 TEST(ComporTelecomando, FieldsOfEachMessageKindAndTheKeyFilter) {

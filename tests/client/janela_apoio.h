@@ -3,7 +3,6 @@
 // What the window tests share: opening the main window offscreen, finding an
 // open message box, logging in through the log-in window, screenshots.
 
-#include <QMessageBox>
 #include <QTest>
 
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "client/caixa_mensagem.h"
 #include "client/janela_login.h"
 #include "client/janela_principal.h"
 
@@ -23,22 +23,22 @@ inline void fotografa(QWidget& w, const char* nome) {
   w.grab().save(QString::fromStdString((std::filesystem::path(pasta) / nome).string()));
 }
 
+// The main window at the size it opens with.
 inline std::unique_ptr<cliente::JanelaPrincipal> abreJanela(const std::string& pasta) {
   auto j = std::make_unique<cliente::JanelaPrincipal>(pasta);
-  j->resize(1366, 1000);
   j->show();
   return j;
 }
 
-inline QMessageBox* caixaAberta(QWidget& w) {
-  for (QMessageBox* b : w.findChildren<QMessageBox*>())
+inline cliente::CaixaMensagem* caixaAberta(QWidget& w) {
+  for (cliente::CaixaMensagem* b : w.findChildren<cliente::CaixaMensagem*>())
     if (b->isVisible()) return b;
   return nullptr;
 }
 
 // Closes every open box (as the user's "OK" would).
 inline void fechaCaixas(QWidget& w) {
-  for (QMessageBox* b : w.findChildren<QMessageBox*>())
+  for (cliente::CaixaMensagem* b : w.findChildren<cliente::CaixaMensagem*>())
     if (b->isVisible()) b->accept();
 }
 

@@ -227,9 +227,11 @@ TEST_F(ComandosFixture, BoxesInsteadOfSendingAndTheFieldsOfEachTab) {
   // a template edited so that it no longer matches its arguments
   p.mem_normal->appendPlainText("<Extra>%d</Extra>");
   QTest::mouseClick(j->btnEnviar, Qt::LeftButton);
-  QMessageBox* caixa = caixaAberta(*j);
+  CaixaMensagem* caixa = caixaAberta(*j);
   ASSERT_NE(caixa, nullptr);
-  EXPECT_TRUE(caixa->text().contains("invalid or incompatible with argument"));
+  EXPECT_TRUE(caixa->text().startsWith(qs("Aba \"Telecomandos Normais\": o modelo não corresponde mais"_cp)))
+      << caixa->text().toStdString();
+  EXPECT_TRUE(caixa->text().contains("<Extra>%d</Extra>"));
   test::fechaCaixas(*j);
   // E6 items take the template with Tempo
   seleciona(p.cmb_codmsg, "E6 : Lacrar Motor - 30");

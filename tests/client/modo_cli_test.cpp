@@ -95,6 +95,57 @@ TEST(ModoCliContagem, StopsAtTheCountEvenInsideOneRead) {
   std::fclose(erros);
 }
 
+// The log-in confirmation is this connection's own -58: another
+// connection's (named for another log-in, or arriving when none is in wait)
+// neither confirms nor refuses it.
+TEST(ModoCliLogin, OnlyItsOwnLogInReplyConfirmsOrRefuses) {
+  const auto resposta = [](const std::string& login, int sts) {
+    return test::teleEvento(" <CodMsg> -58 </CodMsg> " +
+                            (login.empty() ? "" : " <LoginOperador> " + login + " </LoginOperador> ") +
+                            " <NomeOperador> Nome </NomeOperador>  <StsLogin> " + std::to_string(sts) + " </StsLogin>");
+  };
+  struct Caso {
+    std::vector<std::string> respostas;
+    int codigo;
+    const char* mensagem;
+  };
+  const std::vector<Caso> casos = {
+      // another connection's refusal and acceptance first, then its own
+      {{resposta("SUPERVISOR", 2), resposta("SUPERVISOR", 0), resposta("ADMIN", 0)}, -1, "login aceito: Operador [nome]"},
+      {{resposta("SUPERVISOR", 0), resposta("ADMIN", 2)}, cliente::kSaidaLoginRecusado,
+       "Login de ADMIN recusado pelo KVT (StsLogin 2: senha não confere)"},
+      {{resposta("", 0)}, -1, "login aceito: Operador [nome]"},  // a server that names no log-in
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.mensagem);
+    test::ServidorFalso servidor;
+    test::TempDir dir;
+    std::string erro;
+    auto opcoes = cliente::LeOpcoesCli({"--port", servidor.porta(), "--login", "ADMIN:admin"}, erro);
+    ASSERT_TRUE(opcoes);
+    std::FILE* saida = std::tmpfile();
+    std::FILE* erros = std::tmpfile();
+    cliente::ModoCli cli(*opcoes, cliente::ConfiguracaoCliente{}, dir.path().string(), saida, erros);
+    int codigo = -1;
+    QObject::connect(&cli, &cliente::ModoCli::terminou, [&](int n) { codigo = n; });
+    cli.inicia();
+    ASSERT_TRUE(servidor.esperaConexao());
+    ASSERT_TRUE(servidor.esperaRecebido("</Telecomando> "));
+    for (const std::string& r : c.respostas) servidor.envia(r);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cli.sessao().NumXMLRecebidos() == static_cast<std::int64_t>(c.respostas.size()); }, 5000));
+    QTest::qWait(20);
+    EXPECT_EQ(codigo, c.codigo);
+    std::rewind(erros);
+    std::string texto(4096, '\0');
+    texto.resize(std::fread(texto.data(), 1, texto.size(), erros));
+    EXPECT_TRUE(contem(texto, c.mensagem)) << texto;
+    EXPECT_FALSE(contem(texto, "login aceito: Operador [nome]") && c.codigo != -1) << texto;
+    EXPECT_EQ(contem(texto, "login aceito"), c.codigo == -1) << texto;
+    std::fclose(saida);
+    std::fclose(erros);
+  }
+}
+
 TEST(ModoCliE2E, LogsInReceivesTheReplyAndEventsAndSendsFiles) {
   test::KorvatelDemo demo;
   ASSERT_TRUE(demo.inicia()) << demo.log();

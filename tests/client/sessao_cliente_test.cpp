@@ -118,23 +118,34 @@ TEST_F(SessaoFixture, LogInKeepsSendingDisabledUntilStsLoginZero) {
                             std::string(nome) + " </NomeOperador>  <StsLogin> " + std::to_string(sts) +
                             " </StsLogin>");
   };
+  std::vector<std::string> recusas;
+  QObject::connect(sessao.get(), &SessaoCliente::loginRecusado, [&](const std::string& t) { recusas.push_back(t); });
   servidor.envia(resposta("Ana", 1));
   ASSERT_TRUE(esperaRecebidos(1));
   EXPECT_FALSE(sessao->envioHabilitado());
   EXPECT_EQ(sessao->lb_login(), "");
+  EXPECT_EQ(recusas, (std::vector<std::string>{"Login de ADMIN recusado pelo KVT (StsLogin 1: usuário inexistente)"_cp}));
+  EXPECT_FALSE(sessao->loginAguardado());
 
+  // a reply that answers no log-in in wait is another connection's
   servidor.envia(resposta("Ana", 0));
   ASSERT_TRUE(esperaRecebidos(2));
+  EXPECT_FALSE(sessao->envioHabilitado());
+  EXPECT_EQ(sessao->lberro().back(), "Resposta de login de outra conexão ignorada (Operador [ana])"_cp);
+
+  ASSERT_TRUE(sessao->enviaLogin("ADMIN", "ADMIN", true));
+  servidor.envia(resposta("Ana", 0));
+  ASSERT_TRUE(esperaRecebidos(3));
   EXPECT_TRUE(sessao->envioHabilitado());
   EXPECT_FALSE(sessao->loginVisivel());
   EXPECT_EQ(sessao->lb_login(), "Operador [ana]");  // the text is read lower-cased
 
   servidor.envia(resposta("Bia", 0));  // while sending is enabled: nothing changes
-  ASSERT_TRUE(esperaRecebidos(3));
+  ASSERT_TRUE(esperaRecebidos(4));
   EXPECT_EQ(sessao->lb_login(), "Operador [ana]");
 
   servidor.envia(test::teleEvento("<UltimoTeleEventoProcessado> 99 </UltimoTeleEventoProcessado>"));
-  ASSERT_TRUE(esperaRecebidos(4));
+  ASSERT_TRUE(esperaRecebidos(5));
   EXPECT_EQ(sessao->UltimoTeleEventoProcessado(), 99);
 }
 
