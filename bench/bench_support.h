@@ -19,6 +19,7 @@
 #include "server/runtime/status_model.h"
 #include "server/telecmd/permissao_central.h"
 #include "server/telecmd/resposta_erro.h"
+#include "server/common/visibilidade_veiculos.h"
 #include "server/telecmd/tele_cmd.h"
 #include "server/telecmd/texto_xml.h"
 
@@ -86,12 +87,13 @@ struct ServidorTelecmd {
     dbZenthora = db::Connection::open(central.urlZenthora);
   }
 
-  void ligaProcessador() {
+  // visibilidade: the operators' vehicles, when requests are judged by them.
+  void ligaProcessador(common::VisibilidadeVeiculos* visibilidade = nullptr) {
     logs = std::make_unique<runtime::LogFiles>(cfg.log, central.ini, status.lberro, pasta.caminho().string());
     respostas = std::make_unique<telecmd::RespostaStatusErro>(canal, *logs);
     permissao = std::make_unique<telecmd::tPermissaoCentral>(*dbZenthora, *respostas);
-    teleCmd = std::make_unique<telecmd::tTeleCmd>(
-        telecmd::tTeleCmd::Dependencias{canal, cfg, estado, status, *logs, *dbZenthora, *respostas, *permissao});
+    teleCmd = std::make_unique<telecmd::tTeleCmd>(telecmd::tTeleCmd::Dependencias{
+        canal, cfg, estado, status, *logs, *dbZenthora, *respostas, *permissao, visibilidade});
   }
 };
 

@@ -7,12 +7,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "bench/bench_support.h"
 #include "bench/ratio_reporter.h"
 #include "platform/db/db.h"
 #include "platform/ini/ini_file.h"
+#include "server/common/visibilidade_veiculos.h"
 #include "server/runtime/configuracao.h"
 #include "server/telecmd/comando_veiculo.h"
 #include "server/telecmd/mensagens_formatadas.h"
@@ -36,7 +38,11 @@ class CanalMemoria : public telecmd::CanalClientes {
 };
 
 struct Servidor : bench::ServidorTelecmd<CanalMemoria> {
-  Servidor() : ServidorTelecmd("kvt-cmdveic-bench", "1,106,-27") {
+  std::unique_ptr<common::VisibilidadeVeiculos> visibilidade;
+
+  // comVisibilidade: the request is judged by the vehicles of its operator
+  // (user 7, who may see the 100 vehicles and 100 more).
+  explicit Servidor(bool comVisibilidade = false) : ServidorTelecmd("kvt-cmdveic-bench", "1,106,-27") {
     ini::IniFile ini(central.ini);
     runtime::LeChavesControle(ini, cfg);
     db::Statement(*dbZenthora,
@@ -46,7 +52,16 @@ struct Servidor : bench::ServidorTelecmd<CanalMemoria> {
                       ") INSERT INTO tVeiculo (IdTerminal, Rastreador, Versao, TipoComunicacao) "
                       "SELECT " + std::to_string(kPrimeiro) + " + i, 2, '2.0', 1 FROM n")
         .execute();
-    ligaProcessador();
+    if (comVisibilidade) {
+      db::Statement(*dbZenthora,
+                    "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 199) "
+                    "INSERT INTO tUsuarioVeiculo (idUsuario, IdTerminal) SELECT 7, " +
+                        std::to_string(kPrimeiro - 50) + " + i FROM n")
+          .execute();
+      visibilidade = std::make_unique<common::VisibilidadeVeiculos>(*dbZenthora);
+      lista = visibilidade->CarregaUsuario(7);  // held as the operator's connection holds it
+    }
+    ligaProcessador(visibilidade.get());
     estado.BaseAtiva = true;
     // one form of 40 bytes for the first vehicle
     db::Statement(*dbZenthora,
@@ -57,6 +72,7 @@ struct Servidor : bench::ServidorTelecmd<CanalMemoria> {
                       std::to_string(kPrimeiro) + ", 1)")
         .execute();
   }
+  common::VisibilidadeVeiculos::Lista lista;
   std::int64_t linhas() {
     db::Statement st(*dbZenthora, std::string("SELECT count(*) FROM tTelecomando"));
     st.open();
@@ -98,7 +114,7 @@ void BM_BaseSpCmdAvulsoCem(benchmark::State& state) {
 }
 
 void BM_ComandoVeiculoCem(benchmark::State& state) {
-  Servidor s;
+  Servidor s(state.range(0) == 1);
   const std::string xml = documentoCem();
   for (auto _ : state) s.teleCmd->ProcessaTeleCmd(xml, "127.0.0.1", 40000);
   if (s.linhas() != static_cast<std::int64_t>(state.iterations()) * kVeiculos)
@@ -144,12 +160,15 @@ void BM_MensagemFormatada(benchmark::State& state) {
 BENCHMARK(BM_BaseSpMensagemFormatada)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MensagemFormatada)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaseSpCmdAvulsoCem)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ComandoVeiculoCem)->Unit(benchmark::kMillisecond);
+// 0: every vehicle may be named; 1: each is checked against the operator's list
+BENCHMARK(BM_ComandoVeiculoCem)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   return kvt::bench::executaBenchmarks(argc, argv, [](const kvt::bench::Coletor& coletor) {
-    kvt::bench::imprimeRazao(coletor, "BM_ComandoVeiculoCem", "BM_BaseSpCmdAvulsoCem",
+    kvt::bench::imprimeRazao(coletor, "BM_ComandoVeiculoCem/0", "BM_BaseSpCmdAvulsoCem",
                              "one command for 100 vehicles against the bare spCmdAvulso executions of the same rows");
+    kvt::bench::imprimeRazao(coletor, "BM_ComandoVeiculoCem/1", "BM_ComandoVeiculoCem/0",
+                             "the same command judged by the operator's vehicles against without the check");
     kvt::bench::imprimeRazao(coletor, "BM_MensagemFormatada", "BM_BaseSpMensagemFormatada",
                              "one formatted message against the bare spMensagemFormatada execution of the same row");
   });

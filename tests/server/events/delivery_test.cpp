@@ -354,6 +354,8 @@ void operadoresComVeiculosDiferentes(Entrega& t, bool quebraNoInicio) {
   for (Leitor* l : {&maria, &joaoL, &todos})
     if (l->vivo) t.recebeuTudo(*l, "two operators");
   EXPECT_FALSE(todos.eventos().count(8)) << "a row of a vehicle nobody may see was delivered";
+}
+
 // A client holds a flush up (it reads nothing) and then resets the connection.
 void clienteParadoQueReseta(Entrega& t, bool tls) {
   const std::string caso = tls ? "TLS reset while a flush waits" : "reset while a flush waits";
