@@ -189,7 +189,9 @@ TEST_F(FalhaBanco, ADatabaseThatStopsAnsweringLosesNoEventAndRunsNoCommandTwice)
     }
     leitor.gira();
     vigia();
-    if (!servidor.vivo() && !trava) ASSERT_NO_FATAL_FAILURE(servidor.inicia());
+    if (!servidor.vivo() && !trava) {
+      ASSERT_NO_FATAL_FAILURE(servidor.inicia());
+    }
     dorme(5);
   }
 
@@ -198,7 +200,9 @@ TEST_F(FalhaBanco, ADatabaseThatStopsAnsweringLosesNoEventAndRunsNoCommandTwice)
   while (segundosDesde(drenagem) < 180) {
     leitor.gira();
     vigia();
-    if (!servidor.vivo()) ASSERT_NO_FATAL_FAILURE(servidor.inicia());
+    if (!servidor.vivo()) {
+      ASSERT_NO_FATAL_FAILURE(servidor.inicia());
+    }
     fotografaFila(enfileirados);
     quillon->heartbeat();
     std::map<int, int> recebidos = eventosRecebidos(leitor.recebido);
