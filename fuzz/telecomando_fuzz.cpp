@@ -249,13 +249,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& d : documentos) s.fila->InsereComandoBanco(d, kIp, porta);
   std::size_t ticks = 0;
   while (s.fila->tratarTelecmd()) confere(++ticks <= documentos.size(), "the queue gives more than was queued");
+  // A connection that has not logged in sees only its log-ins run; the rest
+  // waits for its log-in, and goes with the connection.
+  const int pos = s.canal.clientes.LocalizaCliente(kIp, porta);
+  const bool logado = s.canal.clientes[pos].Comunica == "Sim";
+  if (!logado) {
+    s.canal.clientes.Remove(kIp, porta);
+    confere(!s.fila->tratarTelecmd(), "a gone connection's documents do not run");
+  }
   confere(!s.fila->RetiraComandoBanco(), "the queue is empty after the tick");
+  if (!logado) s.canal.clientes.Inclui(kIp, porta, s.cfg.SolicitaLogin);
 
-  confere(s.executados.size() == documentos.size(), "every queued document runs exactly once",
-          std::to_string(s.executados.size()) + " of " + std::to_string(documentos.size()));
+  confere(s.executados.size() <= documentos.size(), "no queued document runs twice");
+  if (porta == kPortaOperador && logado)
+    confere(s.executados.size() == documentos.size(), "every document of a logged-in connection runs",
+            std::to_string(s.executados.size()) + " of " + std::to_string(documentos.size()));
   for (std::size_t i = 0; i < s.executados.size(); ++i) {
     const auto& [documento, respostas] = s.executados[i];
-    confere(documento == documentos[i], "documents run in the order they arrived", documento);
+    if (porta == kPortaOperador && logado)
+      confere(documento == documentos[i], "documents run in the order they arrived", documento);
     const std::optional<int> codigo = codigoDe(documento);
     if (!codigo || !respondeVarias(*codigo))
       confere(respostas <= 1, "at most one reply to a document answered once",
