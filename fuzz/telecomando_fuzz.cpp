@@ -9,10 +9,11 @@
 // to it. scripts/fuzz gives this target a time budget per input (-timeout),
 // so a slow input counts as a fault too.
 //
-// Beyond never failing: every document queued is run exactly once and the
-// queue is empty after the tick; every reply is a well-formed TeleEvento in
-// Windows-1252; a document whose code the protocol answers once gets at most
-// one reply.
+// Beyond never failing: every document of a logged-in connection runs exactly
+// once, in order, and the queue is empty after the tick; every reply is a
+// well-formed TeleEvento; a document whose code the protocol answers once gets
+// at most one answer (beside the error replies, -40, of the items an import
+// refuses).
 //
 // Input: the first byte's low bit picks the sender (0: a logged-in operator,
 // 1: a connection that has not logged in); the rest arrives on its connection.
@@ -108,7 +109,11 @@ struct Servidor {
   std::unique_ptr<link::FilaComandos> fila;
   // the document the processor is running, and what it ran
   std::optional<std::size_t> respostasAntes;
-  std::vector<std::pair<std::string, std::size_t>> executados;  // document, replies it got
+  struct Execucao {
+    std::string documento;
+    std::size_t primeira, fim;  // its replies in canal.respostas
+  };
+  std::vector<Execucao> executados;
 
   explicit Servidor(const central::CentralFiles& central, const fs::path& pasta) {
     const ini::IniFile ini(central.ini);
@@ -147,7 +152,7 @@ struct Servidor {
           confere(!respostasAntes, "a telecommand runs inside another one");
           respostasAntes = canal.respostas.size();
           teleCmd->ExecutaTeleCmd(documento, ip, porta);
-          executados.emplace_back(documento, canal.respostas.size() - *respostasAntes);
+          executados.push_back({documento, *respostasAntes, canal.respostas.size()});
           respostasAntes.reset();
         });
     canal.clientes.Inclui(kIp, kPortaOperador, cfg.SolicitaLogin);
@@ -229,6 +234,13 @@ std::optional<int> codigoDe(const std::string& documento) {
 // Codes answered with one document per tracker, vehicle or row.
 bool respondeVarias(int codigo) { return codigo == -1 || codigo == -32 || codigo == -33; }
 
+// The CodMsg of a reply; status and error replies (-40) may come beside the
+// answer, one per item an import refuses.
+bool ehResposta(const std::string& documento) {
+  xml::Document d;
+  return d.parse(documento) && d.root().child("CODMSG").value() != "-40";
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -265,13 +277,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     confere(s.executados.size() == documentos.size(), "every document of a logged-in connection runs",
             std::to_string(s.executados.size()) + " of " + std::to_string(documentos.size()));
   for (std::size_t i = 0; i < s.executados.size(); ++i) {
-    const auto& [documento, respostas] = s.executados[i];
+    const auto& e = s.executados[i];
     if (porta == kPortaOperador && logado)
-      confere(documento == documentos[i], "documents run in the order they arrived", documento);
-    const std::optional<int> codigo = codigoDe(documento);
-    if (!codigo || !respondeVarias(*codigo))
-      confere(respostas <= 1, "at most one reply to a document answered once",
-              documento + "\n-- " + std::to_string(respostas) + " replies");
+      confere(e.documento == documentos[i], "documents run in the order they arrived", e.documento);
+    const std::optional<int> codigo = codigoDe(e.documento);
+    if (codigo && respondeVarias(*codigo)) continue;
+    std::size_t respostas = 0;
+    for (std::size_t r = e.primeira; r < e.fim; ++r) respostas += ehResposta(s.canal.respostas[r]);
+    confere(respostas <= 1, "at most one answer to a document answered once",
+            e.documento + "\n-- " + std::to_string(respostas) + " answers");
   }
   for (const std::string& r : s.canal.respostas) {
     const std::string defeito = fuzz::defeitoTeleEvento(r);
