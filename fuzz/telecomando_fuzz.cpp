@@ -217,11 +217,14 @@ struct Mundo {
   }
 };
 
-// The CodMsg of a stored document, when it reads as a number.
+// The CodMsg of a stored document, when it reads as a number: the last one,
+// as the processor reads the header.
 std::optional<int> codigoDe(const std::string& documento) {
   xml::Document d;
   if (!d.parse(documento)) return std::nullopt;
-  const std::string v = d.root().child("CODMSG").value();
+  std::string v;
+  for (xml::Element e = d.root().firstChildElement(); e; e = e.nextSiblingElement())
+    if (e.is("CODMSG")) v = e.value();
   try {
     std::size_t usados = 0;
     const int n = std::stoi(v, &usados);
