@@ -204,12 +204,16 @@ void loadVehicles(SqliteFile& zenthora, const std::vector<City>& cities) {
 }  // namespace
 
 const std::vector<DemoOperator>& demoOperators() {
+  // The accented names are taken apart: clang 14 fails on _cp literals inside this initializer.
+  const std::string& supervisor = "João Supervisor"_cp;
+  const std::string& semKvt = "Usuário sem acesso ao KVT"_cp;
+  const std::string& inativo = "Usuário inativo"_cp;
   static const std::vector<DemoOperator> operators = {
       {"ADMIN", "Administrador da Central", "admin", 1, 1},
       {"OPERADOR", "Operador de Monitoramento", "operador", 1, 1},
-      {"SUPERVISOR", "João Supervisor"_cp, "supervisor", 1, 1},
-      {"SEMKVT", "Usuário sem acesso ao KVT"_cp, "semkvt", 1, 0},
-      {"INATIVO", "Usuário inativo"_cp, "inativo", 0, 1},
+      {"SUPERVISOR", supervisor, "supervisor", 1, 1},
+      {"SEMKVT", semKvt, "semkvt", 1, 0},
+      {"INATIVO", inativo, "inativo", 0, 1},
   };
   return operators;
 }

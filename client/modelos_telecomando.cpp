@@ -137,78 +137,86 @@ const ModelosTelecomando& ModelosTelecomando::preparados() {
   return m;
 }
 
+namespace {
+
+// A function of its own, not a lambda: clang 14 crashes when it tries the
+// lists as a constant initializer.
+ListasTelecomando MontaListas() {
+  ListasTelecomando t;
+  t.cmb_codmsg = {"11 : Posição Avulsa"_cp,      "2F : Ativar Modo Rastreado",  "52 : Ativar Modo Interativo",
+                  "14 : Desativar",               "15 : Bloquear",               "16 : Desbloquear",
+                  "1F : Lacrar Baú"_cp,           "22 : Deslacrar Baú"_cp,       "20 : Lacrar Cabine",
+                  "23 : Deslacrar Cabine",        "21 : Lacrar Carreta",         "24 : Deslacrar Carreta",
+                  "59 : Temperatura Avulsa",      "3F : Enviar Bip",             "E6 : Lacrar Motor - 0",
+                  "E6 : Lacrar Motor - 30",       "E6 : Lacrar Motor - 300",     "E6 : Lacrar Motor - 600",
+                  "E6 : Lacrar Motor - 1200",     "E6 : Lacrar Motor - 1800",    "E8 : Deslacrar Motor"};
+  t.cmb_controle = {"-1 : Solicitar Lista de Rastreadores",
+                    "-2 : Solicitar Lista de Operação"_cp,
+                    "-4 : Solicitar Lista de Perfil de Configuração"_cp,
+                    "-6 : Solicitar Lista de Perfil de Definição (SE)"_cp,
+                    "-7 : Solicitar Lista de Alvos (SE)",
+                    "-8 : Solicitar Lista de Cercas (SE)",
+                    "-12: Solicitar Lista de Mensagens Formatadas",
+                    "-13: Solicitar Lista de Mensagens ELP",
+                    "-16: Solicitar Lista de Mensagens Pré-Definidas"_cp,
+                    "-30: Solicitar Lista de Televentos Personalizados de Usuário"_cp,
+                    ""};
+  t.cbMensagem = {"Mensagem Livre", "Configuração de Mensagem Formatada"_cp, "Mensagem Pré- Definida"_cp,
+                  "Mensagem Formatada", "Mensagem Binária"_cp};
+  t.cmb_autorizacao = {"17 - Autorizar Chegada",
+                       "18 - Autorizar Abertura de Baú"_cp,
+                       "1B - Autorizar Deslacre de Baú"_cp,
+                       "1C - Autorizar Deslacre de Cabine",
+                       "1D - Autorizar Deslacre de Carreta",
+                       "1E - Recusar Solicitação de Autorização"_cp,
+                       "50 - Autorizar Conexão com Central"_cp,
+                       "E9 - Autorizar Deslacre de Motor"};
+  std::sort(t.cmb_autorizacao.begin(), t.cmb_autorizacao.end());  // a sorted list
+  t.cmb_configuracoes = {"-3 : Associar Operação"_cp,
+                         "-5 : Associar Perfil de Configuração"_cp,
+                         "-14: Solicitar Mensagens ELP associadas ao Rastreador",
+                         "-21: Transmitir Operação"_cp,
+                         "-22: Transmitir Perfil de Configuração"_cp,
+                         "-23: Transmitir Conjuntos de Alvos",
+                         "-24: Transmitir Conjuntos de Cercas",
+                         "-25: Transmitir Conjuntos de Rotas",
+                         "-26: Solicitar Status da Transmissão da Operação"_cp,
+                         "-28: Transmitir Mensagens de Extensão Logística de Parada"_cp,
+                         ""};
+  t.cmb_OpcaoConf = {"0   : Opções de Segurança"_cp,
+                     "1   : Comportamento do veículo nas Exceções"_cp,
+                     "2   : Configuração do Histórico"_cp,
+                     "3   : Atuadores",
+                     "4   : Opções Gerais e Modo Interativo"_cp,
+                     "5   : Senhas",
+                     "6   : Telefones Centrais",
+                     "7   : Configurar Comunicação com as Centrais"_cp,
+                     "8   : Transmissão de teleeventos (Central Principal)"_cp,
+                     "9   : Transmissão de teleeventos (Central Auxiliar)"_cp,
+                     "10 : Opções de Segurança Eletrônica (Central Principal)"_cp,
+                     "11 : Opções de Segurança Eletrônica (Central Auxiliar)"_cp,
+                     "12 : Temperatura (Central Principal)",
+                     "13 : Temperatura (Central Auxiliar)",
+                     "14 : Opções do Rastreador Solar"_cp,
+                     "15 : Configurar Extensão Logística de Parada"_cp,
+                     "16 : Configuração do Teclado Multimídia (Acessório)"_cp};
+  t.cmb_codmsgtroca = {"E3 : Troca Operadora Celular (Tim) - 1", "E3 : Troca Operadora Celular (Claro) - 2", ""};
+  t.rg_caracteristica = {"Não-Voláteis"_cp, "Voláteis"_cp};
+  t.rg_atendimento = {"Não Utilizar"_cp, "Utilizar"};
+  t.rg_sobreposicao = {"Com centro mais próximo"_cp, "Primeiro alvo da seqüência"_cp};
+  t.opChegada = {"Não usar"_cp, "Listar Macros", "Motivo Chegada"};
+  t.opSaida = {"Não usar"_cp, "Listar Macros", "Motivo Saída"_cp};
+  t.rotacaoSimulador = {"11 : Posição Avulsa"_cp, "14 : Desativar",        "15 : Bloquear",
+                        "16 : Desbloquear",       "1F : Lacrar Baú"_cp,    "22 : Deslacrar Baú"_cp,
+                        "20 : Lacrar Cabine",     "23 : Deslacrar Cabine", "21 : Lacrar Carreta",
+                        "24 : Deslacrar Carreta", "59 : Temperatura Avulsa"};
+  return t;
+}
+
+}  // namespace
+
 const ListasTelecomando& ListasTelecomando::listas() {
-  static const ListasTelecomando l = [] {
-    ListasTelecomando t;
-    t.cmb_codmsg = {"11 : Posição Avulsa"_cp,      "2F : Ativar Modo Rastreado",  "52 : Ativar Modo Interativo",
-                    "14 : Desativar",               "15 : Bloquear",               "16 : Desbloquear",
-                    "1F : Lacrar Baú"_cp,           "22 : Deslacrar Baú"_cp,       "20 : Lacrar Cabine",
-                    "23 : Deslacrar Cabine",        "21 : Lacrar Carreta",         "24 : Deslacrar Carreta",
-                    "59 : Temperatura Avulsa",      "3F : Enviar Bip",             "E6 : Lacrar Motor - 0",
-                    "E6 : Lacrar Motor - 30",       "E6 : Lacrar Motor - 300",     "E6 : Lacrar Motor - 600",
-                    "E6 : Lacrar Motor - 1200",     "E6 : Lacrar Motor - 1800",    "E8 : Deslacrar Motor"};
-    t.cmb_controle = {"-1 : Solicitar Lista de Rastreadores",
-                      "-2 : Solicitar Lista de Operação"_cp,
-                      "-4 : Solicitar Lista de Perfil de Configuração"_cp,
-                      "-6 : Solicitar Lista de Perfil de Definição (SE)"_cp,
-                      "-7 : Solicitar Lista de Alvos (SE)",
-                      "-8 : Solicitar Lista de Cercas (SE)",
-                      "-12: Solicitar Lista de Mensagens Formatadas",
-                      "-13: Solicitar Lista de Mensagens ELP",
-                      "-16: Solicitar Lista de Mensagens Pré-Definidas"_cp,
-                      "-30: Solicitar Lista de Televentos Personalizados de Usuário"_cp,
-                      ""};
-    t.cbMensagem = {"Mensagem Livre", "Configuração de Mensagem Formatada"_cp, "Mensagem Pré- Definida"_cp,
-                    "Mensagem Formatada", "Mensagem Binária"_cp};
-    t.cmb_autorizacao = {"17 - Autorizar Chegada",
-                         "18 - Autorizar Abertura de Baú"_cp,
-                         "1B - Autorizar Deslacre de Baú"_cp,
-                         "1C - Autorizar Deslacre de Cabine",
-                         "1D - Autorizar Deslacre de Carreta",
-                         "1E - Recusar Solicitação de Autorização"_cp,
-                         "50 - Autorizar Conexão com Central"_cp,
-                         "E9 - Autorizar Deslacre de Motor"};
-    std::sort(t.cmb_autorizacao.begin(), t.cmb_autorizacao.end());  // a sorted list
-    t.cmb_configuracoes = {"-3 : Associar Operação"_cp,
-                           "-5 : Associar Perfil de Configuração"_cp,
-                           "-14: Solicitar Mensagens ELP associadas ao Rastreador",
-                           "-21: Transmitir Operação"_cp,
-                           "-22: Transmitir Perfil de Configuração"_cp,
-                           "-23: Transmitir Conjuntos de Alvos",
-                           "-24: Transmitir Conjuntos de Cercas",
-                           "-25: Transmitir Conjuntos de Rotas",
-                           "-26: Solicitar Status da Transmissão da Operação"_cp,
-                           "-28: Transmitir Mensagens de Extensão Logística de Parada"_cp,
-                           ""};
-    t.cmb_OpcaoConf = {"0   : Opções de Segurança"_cp,
-                       "1   : Comportamento do veículo nas Exceções"_cp,
-                       "2   : Configuração do Histórico"_cp,
-                       "3   : Atuadores",
-                       "4   : Opções Gerais e Modo Interativo"_cp,
-                       "5   : Senhas",
-                       "6   : Telefones Centrais",
-                       "7   : Configurar Comunicação com as Centrais"_cp,
-                       "8   : Transmissão de teleeventos (Central Principal)"_cp,
-                       "9   : Transmissão de teleeventos (Central Auxiliar)"_cp,
-                       "10 : Opções de Segurança Eletrônica (Central Principal)"_cp,
-                       "11 : Opções de Segurança Eletrônica (Central Auxiliar)"_cp,
-                       "12 : Temperatura (Central Principal)",
-                       "13 : Temperatura (Central Auxiliar)",
-                       "14 : Opções do Rastreador Solar"_cp,
-                       "15 : Configurar Extensão Logística de Parada"_cp,
-                       "16 : Configuração do Teclado Multimídia (Acessório)"_cp};
-    t.cmb_codmsgtroca = {"E3 : Troca Operadora Celular (Tim) - 1", "E3 : Troca Operadora Celular (Claro) - 2", ""};
-    t.rg_caracteristica = {"Não-Voláteis"_cp, "Voláteis"_cp};
-    t.rg_atendimento = {"Não Utilizar"_cp, "Utilizar"};
-    t.rg_sobreposicao = {"Com centro mais próximo"_cp, "Primeiro alvo da seqüência"_cp};
-    t.opChegada = {"Não usar"_cp, "Listar Macros", "Motivo Chegada"};
-    t.opSaida = {"Não usar"_cp, "Listar Macros", "Motivo Saída"_cp};
-    t.rotacaoSimulador = {"11 : Posição Avulsa"_cp, "14 : Desativar",        "15 : Bloquear",
-                          "16 : Desbloquear",       "1F : Lacrar Baú"_cp,    "22 : Deslacrar Baú"_cp,
-                          "20 : Lacrar Cabine",     "23 : Deslacrar Cabine", "21 : Lacrar Carreta",
-                          "24 : Deslacrar Carreta", "59 : Temperatura Avulsa"};
-    return t;
-  }();
+  static const ListasTelecomando l = MontaListas();
   return l;
 }
 

@@ -43,8 +43,11 @@ std::vector<DocumentoRecebido> TextoRecebido::cortaDocumentos() {
     documentos.push_back({texto_.substr(di, df - di), original_.substr(di, df - di)});
     std::tie(inicio, fim) = limitesSemBrancos(texto_, final, fim);
   }
-  texto_ = texto_.substr(inicio, fim - inicio);
-  original_ = original_.substr(inicio, fim - inicio);
+  // What is left keeps its trailing blanks: the next read may go on right
+  // after one ("São " + "Paulo"), and no tag may close across dropped bytes.
+  if (inicio >= fim) inicio = texto_.size();
+  texto_.erase(0, inicio);
+  original_.erase(0, inicio);
   return documentos;
 }
 

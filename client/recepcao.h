@@ -26,8 +26,8 @@ class TextoRecebido {
   bool vazio() const { return texto_.empty(); }
   // A closing tag is waiting in the text.
   bool temDocumentoCompleto() const;
-  // Trims the text and takes every complete document, in order; what follows
-  // the last closing tag stays, trimmed, for the next read.
+  // Takes every complete document, trimmed, in order; what follows the last
+  // closing tag stays for the next read, without its leading blanks.
   std::vector<DocumentoRecebido> cortaDocumentos();
   const std::string& texto() const { return texto_; }
 

@@ -389,7 +389,11 @@ bool SessaoCliente::enviaDocumentoDireto(const std::string& documento) {
 
 void SessaoCliente::SSocketClientRead() {
   const QByteArray bytes = socket_.readAll();
-  textoRecebido_.acrescenta(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  RecebeBytes(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+void SessaoCliente::RecebeBytes(std::string_view bytes) {
+  textoRecebido_.acrescenta(bytes);
   if (textoRecebido_.vazio()) return;
   if (!textoRecebido_.temDocumentoCompleto()) {
     // an incomplete document waits for the next read, at most ~10 s per wait

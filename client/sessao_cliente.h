@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/arvore_xml.h"
@@ -101,6 +102,8 @@ class SessaoCliente : public QObject {
 
   // --- reception
   void SSocketClientRead();
+  // The bytes of one read, as SSocketClientRead takes them from the socket.
+  void RecebeBytes(std::string_view bytes);
   // End of the wait for an incomplete document (tests call it directly).
   void tmrEsperaTimer();
   bool esperandoDocumento() const { return tmrEspera_.isActive(); }

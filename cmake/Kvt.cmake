@@ -12,6 +12,18 @@ if(KVT_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The fuzz build instruments every library for coverage and runs it under
+# AddressSanitizer and UndefinedBehaviorSanitizer; only the programs in fuzz/
+# link libFuzzer's main.
+if(KVT_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "KVT_FUZZ needs clang (CMAKE_CXX_COMPILER=clang++)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined -gline-tables-only)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 set(CMAKE_AUTOMOC OFF)
 
 # kvt_library(NAME SOURCES ... [DEPS ...] [QT])

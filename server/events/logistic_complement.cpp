@@ -148,7 +148,7 @@ std::string hyundai194(std::string_view c) {
 std::string hyundai195(std::string_view c) {
   std::string out = "<FalhaMaquinaHyundai> ";
   for (int posicao = 15; posicao >= 1; posicao -= 2) {
-    out += Pedaco(c, posicao, posicao + 1);
+    out += TextoElemento(Pedaco(c, posicao, posicao + 1));  // copied as written, so escaped
     out += ' ';
   }
   return out + "</FalhaMaquinaHyundai>";
@@ -279,7 +279,7 @@ std::string tComplementoEvento::ComplementoRastreadorSolar(std::int32_t n, std::
         {"Temperatura", num(hex(Pedaco(c, 3, 4)))},
         {"Alimentacao", num(alimentacao & 3)},
         {"Carregador", num((alimentacao & 12) / 4)},
-        {"Nivel_Bateria", std::string(Pedaco(c, 1, 1))},
+        {"Nivel_Bateria", TextoElemento(Pedaco(c, 1, 1))},  // copied as written, so escaped
     };
     std::string out;
     for (const auto& [nome, valor] : valores)

@@ -395,6 +395,14 @@ std::string tRenderizadorPost::Post2XML(std::string_view post) {
 }
 
 void tRenderizadorPost::Post2XML(std::string_view post, std::string& saida) {
+  if (std::memchr(post.data(), '\0', post.size()) != nullptr) {
+    // A NUL byte would end the document at the client's parser: it goes out
+    // as a blank, which keeps every field's length.
+    std::string semNulos(post);
+    std::replace(semNulos.begin(), semNulos.end(), '\0', ' ');
+    Post2XML(semNulos, saida);
+    return;
+  }
   usado_ = 0;
   std::string_view codigoEvento;
   bool personalizado = false;

@@ -139,7 +139,15 @@ void BufferEnvio::LeBufferEnvio() {
   logs_.log(rotina, "Ponto 7");
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const std::size_t fimDeArquivo = bytes.find('\x1A');  // reading as text stops there
-  if (fimDeArquivo != std::string::npos) bytes.resize(fimDeArquivo);
+  if (fimDeArquivo != std::string::npos) {
+    bytes.resize(fimDeArquivo);
+    // The mirror keeps only what the buffer holds: a document appended after
+    // the mark would be lost to the next restart.
+    espelho_.close();
+    std::error_code removido;
+    std::filesystem::remove(caminho_, removido);
+    if (!bytes.empty()) GravaBufferEnvio(bytes);
+  }
   dados_ = std::move(bytes);
   if (dados_.capacity() < kCapacidade) dados_.reserve(kCapacidade);
   // Each restored document counts as waiting, so nothing that waits for the

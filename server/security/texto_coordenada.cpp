@@ -164,6 +164,8 @@ std::string leituraHemisferio(Eixo eixo, std::string_view t, const std::string& 
     campos = leituraCompacta(digitos);
   }
 
+  // 60 minutes or seconds or more name no place
+  if (!minutosSegundosValidos(campos)) return MarcadorInvalido(eixo);
   if (eixo == Eixo::Longitude) {
     if (letra == 'L') letra = 'E';
     if (letra == 'O') letra = 'W';

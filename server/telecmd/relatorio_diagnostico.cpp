@@ -59,12 +59,16 @@ KVT_SQL_COMPOSED(sqlArquivosBanco, sqlArquivosBanco("dbModRas"));
 
 const std::vector<TEstru>& TabelaDiagnostico() {
   using T = TEstru::Tipo;
+  // The accented names are taken apart: clang 14 fails on _cp literals inside this initializer.
+  const std::string& memoria = "Memória Física"_cp;
+  const std::string& versao = "Versão"_cp;
+  const std::string& veiculos = "Total de Veículos"_cp;
   static const std::vector<TEstru> tabela = {
       {T::Secao, "Gerenciador de tarefas", "", "", ""},
       {T::WMI, "Processos", "root\\cimv2",
        "select name,percentprocessortime,workingset from Win32_PerfFormattedData_PerfProc_Process",
        "$NAME$:Nome;$PERCENTPROCESSORTIME$:CPU;$WORKINGSET$%2%:Memoria_MB"},
-      {T::WMI, "Memória Física"_cp, "root\\cimv2",
+      {T::WMI, memoria, "root\\cimv2",
        "select tag,capacity,positioninrow  from CIM_PhysicalMemory where memorytype<>11",
        "$BANKLEVEL$:Banco;$CAPACITY$%1%:Capacidade_GB;$POSITIONINROW$:Banco"},
       {T::Secao, "Meu Computador", "", "", ""},
@@ -75,9 +79,9 @@ const std::vector<TEstru>& TabelaDiagnostico() {
       {T::WMI, "Sistema Operacional", "root\\cimv2", "select * from CIM_OperatingSystem",
        "$CAPTION$:Sistema;$CSDVERSION$:Detalhes"},
       {T::Secao, "SQL Server", "", "", ""},
-      {T::VersaoSQL, "Versão"_cp, "", "", ""},
+      {T::VersaoSQL, versao, "", "", ""},
       {T::BancosDeDados, "Bancos de Dados", "", "", ""},
-      {T::TotalVeiculos, "Total de Veículos"_cp, "", "", ""},
+      {T::TotalVeiculos, veiculos, "", "", ""},
       {T::Secao, "Modulos", "", "", ""},
       {T::Estatisticas, "Estatisticas", "", "", ""},
       {T::Aplicativos, "Aplicativos", "", "", ""},

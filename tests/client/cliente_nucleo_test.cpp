@@ -139,6 +139,24 @@ TEST(TextoRecebido, CutsLowersTrimsAndKeepsTheIncompleteRest) {
   }
 }
 
+// A read that ends right after a blank (found by fuzzing): the blank stays
+// with the incomplete rest, so the text is not glued to the next read and no
+// closing tag forms across bytes the server never sent together.
+TEST(TextoRecebido, ARestEndingInABlankKeepsIt) {
+  TextoRecebido t;
+  t.acrescenta("<TeleEvento> <L>Sao ");
+  EXPECT_TRUE(t.cortaDocumentos().empty());
+  t.acrescenta("Paulo</L> </TeleEv");
+  EXPECT_TRUE(t.cortaDocumentos().empty());
+  t.acrescenta(std::string("\0", 1));
+  EXPECT_TRUE(t.cortaDocumentos().empty());
+  t.acrescenta("ento> </TeleEvento>  ");
+  const auto docs = t.cortaDocumentos();
+  ASSERT_EQ(docs.size(), 1u);
+  EXPECT_EQ(docs[0].original, std::string("<TeleEvento> <L>Sao Paulo</L> </TeleEv\0ento> </TeleEvento>", 58));
+  EXPECT_TRUE(t.vazio());
+}
+
 TEST(TextoRecebido, OriginalKeepsTheServersLetterCase) {
   TextoRecebido t;
   t.acrescenta("  <TeleEvento> <Localizacao>12 Km NE de São Paulo</Localizacao> </TeleEvento>");

@@ -119,6 +119,13 @@ TEST_F(Complementos, OutputOfEveryDecoder) {
        "<Ativo2> 1 </Ativo2><SPN2> 0FFFF </SPN2><FMI2> 1F </FMI2></FalhaMotorHyundai> "},
       {195, "0102030405060708", 0, "<FalhaMaquinaHyundai> 08 07 06 05 04 03 02 01 </FalhaMaquinaHyundai>"},
       {195, "0102", 0, "<FalhaMaquinaHyundai>       02 01 </FalhaMaquinaHyundai>"},
+      // pieces copied as written are escaped (found by fuzzing: a "<" broke the document)
+      {195, "0<&2", 0, "<FalhaMaquinaHyundai>       &amp;2 0&lt; </FalhaMaquinaHyundai>"},
+      {113, "<51A00C800FA0082", 1,
+       " <RISOLAR_Tensao_Bat>    13,0 </RISOLAR_Tensao_Bat>  <RISOLAR_Tensao_Painel>    25,0 </RISOLAR_Tensao_Painel> "
+       " <RISOLAR_Corrente_Bat> 200 </RISOLAR_Corrente_Bat>  <RISOLAR_Temperatura> 26 </RISOLAR_Temperatura> "
+       " <RISOLAR_Alimentacao> 1 </RISOLAR_Alimentacao>  <RISOLAR_Carregador> 1 </RISOLAR_Carregador> "
+       " <RISOLAR_Nivel_Bateria> &lt; </RISOLAR_Nivel_Bateria> "},
       {196, "1F000010000020000030040000505801", 0,
        "<AlarmesHyundai> <NivelBaixoLiqRefr> 1 </NivelBaixoLiqRefr><EngineCheck> 0 </EngineCheck>"
        "<PressaoAltaOleoMotor> 0 </PressaoAltaOleoMotor><OleoHidrTempAlta> 0 </OleoHidrTempAlta>"

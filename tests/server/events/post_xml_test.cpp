@@ -161,6 +161,13 @@ TEST_F(RenderFixture, ValuesThatWouldOpenMarkupAreEscaped) {
   EXPECT_EQ(renderizador.Post2XML("#5,2,92#3A,3,<&>"), " <CodMsg> 92 </CodMsg> <Complemento>&lt;&amp;></Complemento>");
 }
 
+// A NUL byte in a Post (found by fuzzing: a free text with NULs) would end the
+// document at the client's parser; it goes out as a blank.
+TEST_F(RenderFixture, NulBytesGoOutAsBlanks) {
+  const std::string post = "#26,16,Olamundo\x01 &am\0\0\0\x07"s + "0#21,2,\0A"s;
+  EXPECT_EQ(renderizador.Post2XML(post), " <Texto> Olamundo# &amp;am   \x07" "0 </Texto>  <IdTerminal>  A </IdTerminal> ");
+}
+
 TEST_F(RenderFixture, UnreadableDecimalFieldsCountAsZeroAndAreLogged) {
   EXPECT_EQ(renderizador.Post2XML("#5,2,20#4,1,x#D5,2,8a#30,1,1"),
             " <CodMsg> 20 </CodMsg>  <IdMensagemPre> 8a </IdMensagemPre>  <PosicaoInvalida> 1 </PosicaoInvalida> ");

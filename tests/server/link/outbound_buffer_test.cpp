@@ -233,3 +233,25 @@ TEST_F(LeituraDoEspelho, AMirrorCutShortKeepsTheWholeDocumentsAndCountsTheFragme
     EXPECT_EQ(r.Documentos(), static_cast<std::int32_t>(inteiros.size() + (corte > fim ? 1 : 0)));
   }
 }
+
+// An end-of-file mark (byte 26) ends what a restart reads. The mirror is cut
+// there too, so a document queued after the restart is found by the next one
+// (found by fuzzing: it was written after the mark and never read again).
+TEST_F(LeituraDoEspelho, AfterAnEndOfFileMarkTheNextRestartFindsWhatWasQueued) {
+  const std::string antes = link::EnvelopaTeleEvento("<CodMsg> 1 </CodMsg>");
+  for (const std::string& arquivo : {antes + "\x1A" + link::EnvelopaTeleEvento("x"), std::string("\x1A") + antes}) {
+    writeFile(dir.file(link::BufferEnvio::kArquivo), arquivo);
+    std::string deixado;
+    {
+      link::BufferEnvio b(dir.path().string(), *logs);
+      b.LeBufferEnvio();
+      EXPECT_EQ(b.Conteudo(), arquivo.substr(0, arquivo.find('\x1A')));
+      b.Incrementa_Buffer_Char_Envio(link::EnvelopaTeleEvento("<CodMsg> -58 </CodMsg>"));
+      deixado = b.Conteudo();
+    }
+    link::BufferEnvio r(dir.path().string(), *logs);
+    r.LeBufferEnvio();
+    EXPECT_EQ(r.Conteudo(), deixado);
+    EXPECT_EQ(r.Documentos(), arquivo[0] == '\x1A' ? 1 : 2);
+  }
+}

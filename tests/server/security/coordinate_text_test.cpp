@@ -93,6 +93,10 @@ TEST(FormataCoordenada, EveryNotationAndEveryRefusal) {
       {LON, "0463759W", "46°37'59.0\" W"},  // 04°63' cannot be: 046 degrees
       {LAT, "503000S", "50°30'00.0\" S"},   // no leading zero: two-digit degrees
       {LAT, "-2332513S", ""},               // a sign inside a compact text
+      // ours: 60 minutes or seconds or more name no place
+      {LON, "99903L", "90°00'00.0\" W"},    // 99°90'30": found by fuzzing
+      {LAT, "2375000S", "90°00'00.0\" S"},
+      {LAT, "23°32'75.0\" S", "90°00'00.0\" S"},
       // ours: 100 degrees or more do not fit the degree field
       {LON, "-123.5", "90°00'00.0\" W"},
       {LON, "100", "90°00'00.0\" W"},
