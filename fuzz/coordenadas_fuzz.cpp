@@ -13,7 +13,7 @@
 #include <string>
 
 #include "fuzz/support/fuzz_apoio.h"
-#include "server/security/coordinate_text.h"
+#include "server/security/texto_coordenada.h"
 #include "tests/server/security/coordinate_shape.h"
 
 using kvt::fuzz::confere;
