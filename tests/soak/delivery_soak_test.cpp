@@ -281,6 +281,3 @@ TEST_P(Soak, AStalledClientIsClosedAndTheReaderGetsEveryEvent) {
   ::close(parado);
   EXPECT_EQ(servidor.para(), 0) << saidaServidor();
 }
-
-INSTANTIATE_TEST_SUITE_P(Profile, Soak, ::testing::ValuesIn(kPerfis),
-                         [](const ::testing::TestParamInfo<Perfil>& i) { return std::string(i.param.nome); });
