@@ -154,14 +154,14 @@ TEST(ModoCliE2E, LogsInReceivesTheReplyAndEventsAndSendsFiles) {
                   "<Telecomando><CodMsg>-999</CodMsg><DataHoraEmissao>x</DataHoraEmissao></Telecomando>\r\n");
 
   Execucao ok = executa({"--host", "127.0.0.1", "--port", QString::fromStdString(porta), "--login", "ADMIN:admin",
-                         "--send", QString::fromStdString(demo.dir.file("pedido.xml")), "--count", "40", "--timeout",
-                         "6"},
+                         "--send", QString::fromStdString(demo.dir.file("pedido.xml")), "--timeout", "6"},
                         demo.dir.path().string());
   EXPECT_EQ(ok.codigo, 0) << ok.erros;
   ASSERT_FALSE(ok.linhas.empty()) << ok.erros;
   // the -58 reply (it may share the server's flush with events that were
   // waiting), events and the reply to the file's document, one per line, in
-  // the server's letter case
+  // the server's letter case; ADMIN sees every vehicle, so the run lasts its
+  // whole time-out rather than a count of documents
   int logins = 0, eventos = 0, respostas = 0;
   for (const std::string& l : ok.linhas) {
     EXPECT_TRUE(contem(l, "<TeleEvento>") && contem(l, "</TeleEvento>")) << l;

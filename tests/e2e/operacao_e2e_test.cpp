@@ -29,7 +29,8 @@ struct OperacaoE2E : ::testing::Test {
   central::CentralFiles files;
   std::unique_ptr<QProcess> quillon;
   std::unique_ptr<QProcess> servidor;
-  QTcpSocket cliente;
+  QTcpSocket cliente;   // SUPERVISOR: sees no vehicle
+  QTcpSocket operador;  // ADMIN: sends the requests
   std::string recebido;
 
   void SetUp() override {
@@ -75,11 +76,15 @@ struct OperacaoE2E : ::testing::Test {
 
   // Sends a telecomando and waits for the first reply of the given code
   // received after it; returns that reply document.
+  // Requests go through the operator's connection once it is open (replies
+  // reach every connection); what it receives besides is read and left.
   std::string pede(const std::string& elementos, const std::string& codigoResposta, int ms = 20000) {
     const std::size_t inicio = recebido.size();
-    cliente.write(("<telecomando>" + elementos + "</telecomando>").c_str());
+    QTcpSocket& remetente = operador.state() == QAbstractSocket::ConnectedState ? operador : cliente;
+    remetente.write(("<telecomando>" + elementos + "</telecomando>").c_str());
     const std::string marca = "<CodMsg> " + codigoResposta + " </CodMsg>";
     for (int t = 0; t < ms; t += 50) {
+      if (operador.state() == QAbstractSocket::ConnectedState && operador.waitForReadyRead(1)) operador.readAll();
       if (cliente.waitForReadyRead(50)) recebido += cliente.readAll().toStdString();
       const std::size_t achou = recebido.find(marca, inicio);
       if (achou == std::string::npos) continue;
@@ -110,8 +115,16 @@ TEST_F(OperacaoE2E, TransmittedOperationItemsComeBackAsStatusEventsAndAreReporte
   const int porta = ini::IniFile(files.ini).readInteger("KORVATEL", "KORVATEL_PORT", 0);
   cliente.connectToHost("127.0.0.1", static_cast<quint16>(porta));
   ASSERT_TRUE(cliente.waitForConnected(5000));
-  // SUPERVISOR sees no vehicle: what reaches it besides its replies is what goes to everybody
+  // SUPERVISOR sees no vehicle: what reaches it besides the replies is what goes to everybody
   ASSERT_NE(pede("<CodMsg>-27</CodMsg><LoginOperador>SUPERVISOR</LoginOperador><Senha>supervisor</Senha>", "-58"), "");
+  // the requests come from ADMIN, who may name every vehicle
+  operador.connectToHost("127.0.0.1", static_cast<quint16>(porta));
+  ASSERT_TRUE(operador.waitForConnected(5000));
+  operador.write("<telecomando><CodMsg>-27</CodMsg><LoginOperador>ADMIN</LoginOperador><Senha>admin</Senha></telecomando>");
+  std::string doOperador;
+  for (int t = 0; t < 20000 && doOperador.find("<StsLogin> 0 </StsLogin>") == std::string::npos; t += 50)
+    if (operador.waitForReadyRead(50)) doOperador += operador.readAll().toStdString();
+  ASSERT_NE(doOperador.find("<StsLogin> 0 </StsLogin>"), std::string::npos) << doOperador;
 
   const std::string id = std::string("<IdTerminal>") + hex + "</IdTerminal>";
   EXPECT_NE(pede("<CodMsg>-3</CodMsg><IdOperacao>1</IdOperacao>" + id, "-42").find("<StsAssociacao> 0 </StsAssociacao>"),
