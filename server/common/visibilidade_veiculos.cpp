@@ -39,8 +39,4 @@ void VisibilidadeVeiculos::Atualiza() {
   }
 }
 
-bool VisibilidadeVeiculos::Visivel(std::int32_t usuario, std::int32_t terminal) {
-  return lista(usuario, false)->Contem(terminal);
-}
-
 }  // namespace kvt::common

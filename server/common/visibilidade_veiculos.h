@@ -33,10 +33,6 @@ class VisibilidadeVeiculos {
   // are read at most once a minute).
   void Atualiza();
 
-  // Whether the user may see the terminal, by the list in use for him (loaded
-  // when none is). For the handlers of requests.
-  bool Visivel(std::int32_t usuario, std::int32_t terminal);
-
  private:
   std::shared_ptr<tListaVeiculo> lista(std::int32_t usuario, bool recarrega);
 
