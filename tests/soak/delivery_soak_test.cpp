@@ -238,13 +238,21 @@ TEST_P(Soak, AStalledClientIsClosedAndTheReaderGetsEveryEvent) {
     dorme(10);
   }
   ::send(parado, kLogin.data(), kLogin.size(), MSG_NOSIGNAL);
-  // its reply goes to every client logged in, the reader included
-  for (int i = 0; i < 3000 && leitor.respostasLogin() < 2; ++i) {
+  // its reply goes to its own connection alone, which never reads it: the
+  // server's audit entry tells that it was accepted
+  const auto aceitos = [&] {
+    const std::string log = logCompleto();
+    int n = 0;
+    for (std::size_t p = log.find(": aceito"); p != std::string::npos; p = log.find(": aceito", p + 1)) ++n;
+    return n;
+  };
+  for (int i = 0; i < 3000 && aceitos() < 2; ++i) {
     leitor.gira();
     ASSERT_NO_FATAL_FAILURE(vigia(servidor));
     dorme(10);
   }
-  ASSERT_EQ(leitor.respostasLogin(), 2) << "the stalled client's log-in was not answered";
+  ASSERT_EQ(aceitos(), 2) << "the stalled client's log-in was not answered";
+  EXPECT_EQ(leitor.respostasLogin(), 1) << "another connection's log-in reply reached the reader";
   const std::size_t antesDoParado = eventosRecebidos(leitor.recebido).size();
 
   // Closed by the server: once its bytes are drained the stalled socket reads
